@@ -1,3 +1,4 @@
+// The Linux side of OutputFile; TemporaryNameFor is shared with Windows in output_file.cpp.
 #include "core/output_file.h"
 
 #include <fcntl.h>
@@ -7,8 +8,6 @@
 
 #include <cerrno>
 #include <string>
-
-#include "core/paths.h"
 
 namespace kesh {
 
@@ -33,13 +32,6 @@ std::string UniqueChars(int attempt) {
 }
 
 }  // namespace
-
-std::string TemporaryNameFor(const std::string& target, const std::string& unique) {
-    const std::string_view name = BaseName(target);
-    const std::string folder = target.substr(0, target.size() - name.size());
-    const size_t kept = name.size() > 1 + kUniqueChars ? name.size() - 1 - kUniqueChars : 0;
-    return folder + "." + std::string(name.substr(0, kept)) + unique;
-}
 
 OutputFile::~OutputFile() {
     Discard();
