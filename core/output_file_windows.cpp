@@ -33,6 +33,20 @@ StageResult LastError(Failure failure) {
     return Fail(failure, static_cast<int>(GetLastError()));
 }
 
+// Whether another program holds `target` open without letting it be deleted, which is what
+// keeps a file from being replaced; Windows reports that to MoveFileEx as "Access is
+// denied", which would send the user looking at permissions.
+bool HeldOpenByAnotherProgram(const std::wstring& target) {
+    const HANDLE probe =
+        CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -69,6 +83,8 @@ StageResult OutputFile::Open(const std::string& path) {
         temp_.clear();
         return error_ = Fail(Failure::CannotCreate, static_cast<int>(error));
     }
+    // Handles are not inherited unless asked for: a program the caller starts meanwhile
+    // does not keep the temporary open.
     handle_ = handle;
     return {};
 }
@@ -106,9 +122,13 @@ StageResult OutputFile::Commit() {
     const std::wstring temp = WideFromUtf8(temp_);
     // The file shows as the one it replaces did (or as a plain new file) once it is there.
     SetFileAttributesW(temp.c_str(), attributes_ != 0 ? attributes_ : FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExW(temp.c_str(), WideFromUtf8(target_).c_str(),
+    const std::wstring target = WideFromUtf8(target_);
+    if (!MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error_ = LastError(Failure::CannotCreate);
+        if (error_.systemError == ERROR_ACCESS_DENIED && HeldOpenByAnotherProgram(target)) {
+            error_.systemError = ERROR_SHARING_VIOLATION;
+        }
         Discard();
         return error_;
     }

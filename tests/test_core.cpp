@@ -463,8 +463,8 @@ TEST(OutputFile, ATargetHeldOpenByAnotherProgramIsReportedInWords) {
     const StageResult r = file.Commit();
     CloseHandle(held);
     EXPECT_EQ(r.failure, Failure::CannotCreate);
-    EXPECT_NE(r.systemError, 0);
-    EXPECT_EQ(Describe(r), "cannot create output: " + SystemErrorText(r.systemError));
+    EXPECT_EQ(r.systemError, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Describe(r), "cannot create output: " + SystemErrorText(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(test::ReadFileText(target), "old");
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"out.3do"});
 }
