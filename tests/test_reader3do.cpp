@@ -237,6 +237,25 @@ TEST(Read3do, ReadsCornersThatTheWriterKeptApartAndReportsOnesThatRunTogether) {
     EXPECT_FALSE(Read3do(narrow, read, error));
 }
 
+// A strip of 3,000 quads: 6,002 vertices in one mesh, so most face lines carry vertex indices
+// of four characters. The text reads back into the faces it was written from.
+TEST(Read3do, ReadsAMeshOfThousandsOfVerticesBack) {
+    const OptModel model = Converted(test::GridOpt(1, 3000));
+    const OptMesh& mesh = model.lodMeshes[0][0];
+    ASSERT_GT(mesh.vertices.size(), 1000u);
+    const std::string text = Format3DO(model, "grid.3do", -1);
+    Model3do read;
+    Read3doError error;
+    ASSERT_TRUE(Read3do(text, read, error)) << Describe(error);
+    const std::vector<Face3do>& faces = read.geometrySets[0].meshes[0].faces;
+    ASSERT_EQ(faces.size(), mesh.faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+        ASSERT_EQ(faces[f].vertex, mesh.faces[f].vertexIndex) << f;
+        ASSERT_EQ(faces[f].texVertex, mesh.faces[f].texCoordIndex) << f;
+    }
+    ExpectRoundTrip(text, "grid.3do");
+}
+
 // The line numbers count from 1; `text` is the small ship's 3DO.
 struct Mutation {
     const char* what;
