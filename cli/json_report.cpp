@@ -49,6 +49,13 @@ json WarningJson(const FileWarning& warning) {
             object["output"] = warning.output;
             object["otherFile"] = warning.otherFile;
             break;
+        case WarningKind::TreeCut:
+            object["kind"] = "tree-cut";
+            object["depth"] = warning.depth;
+            break;
+        case WarningKind::NoFaces:
+            object["kind"] = "no-faces";
+            break;
     }
     object["message"] = Describe(warning);
     return object;

@@ -19,14 +19,15 @@ namespace kesh {
 namespace {
 
 // Reads the input as LoadOpt does, and tells a file that is not an OPT model from a damaged
-// one while its bytes are at hand.
+// one, or from one without faces, while its bytes are at hand.
 StageResult LoadInput(OptModel& model, const std::string& path) {
     FileBytes file;
     if (StageResult read = ReadFile(path.c_str(), file); !read) return read;
     StageResult loaded = model.LoadOptBytes(file.span());
-    if (const NotOptReason why = WhyNotOpt(file.span(), model); why != NotOptReason::None) {
+    if (const NotOptReason why = WhyNotOpt(file.span(), model, loaded); why != NotOptReason::None) {
         return NotOpt(why);
     }
+    loaded.noFaces = HoldsNoFaces(model);
     return loaded;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,16 +62,60 @@ void FitMaterials(OptModel& model, std::vector<std::string>& changes) {
     }
 }
 
+struct TextureFactor {
+    double u = 1.0;
+    double v = 1.0;
+    bool changed = false;
+};
+
+// Gives every face texture vertices scaled by its own texture's factors. The geometry pass
+// shares a texture vertex between faces of different textures; where their factors differ the
+// vertex is split: the first face that uses it keeps its slot, a face that needs other values
+// gets a copy of the vertex as the geometry pass wrote it, appended to the list and shared by
+// every face of its texture. Faces of a texture that was not resampled thus keep the values
+// the plain conversion writes.
+void ScaleTextureVertices(OptMesh& mesh, const std::vector<TextureFactor>& factors) {
+    constexpr int32_t kUnscaled = -1;  // the key of faces whose texture keeps its size
+    constexpr int32_t kNoOwner = -2;
+    const std::vector<TexCoord> written = mesh.texCoords;
+    std::vector<int32_t> owner(written.size(), kNoOwner);
+    std::map<std::pair<int32_t, int32_t>, int32_t> copies;  // (vertex, key) -> its copy
+    for (OptFace& face : mesh.faces) {
+        const bool scaled = face.textureIndex >= 0 &&
+                            static_cast<size_t>(face.textureIndex) < factors.size() &&
+                            factors[static_cast<size_t>(face.textureIndex)].changed;
+        const int32_t key = scaled ? face.textureIndex : kUnscaled;
+        const auto valuesFor = [&](int32_t t) {
+            TexCoord uv = written[static_cast<size_t>(t)];
+            if (!scaled) return uv;
+            const TextureFactor& factor = factors[static_cast<size_t>(key)];
+            uv.u = static_cast<float>(uv.u * factor.u);
+            uv.v = static_cast<float>(uv.v * factor.v);
+            return uv;
+        };
+        const int corners = std::clamp(face.vertexCount, 0, 4);
+        for (int k = 0; k < corners; ++k) {
+            int32_t& t = face.texCoordIndex[static_cast<size_t>(k)];
+            if (t < 0 || static_cast<size_t>(t) >= written.size()) continue;
+            int32_t& held = owner[static_cast<size_t>(t)];
+            if (held == kNoOwner) {
+                held = key;
+                mesh.texCoords[static_cast<size_t>(t)] = valuesFor(t);
+            } else if (held != key) {
+                const auto [copy, added] =
+                    copies.try_emplace({t, key}, static_cast<int32_t>(mesh.texCoords.size()));
+                if (added) mesh.texCoords.push_back(valuesFor(t));
+                t = copy->second;
+            }
+        }
+    }
+}
+
 // Resamples every image whose sides are not powers of two, and scales the texture vertices
-// by the same factors where the geometry pass scaled them by that texture's size: at the
-// first face of the mesh that uses them.
+// of its faces by the same factors.
 void FitTextures(OptModel& model, std::vector<std::string>& changes) {
-    struct Factor {
-        double u = 1.0;
-        double v = 1.0;
-        bool changed = false;
-    };
-    std::vector<Factor> factors(model.textures.size());
+    std::vector<TextureFactor> factors(model.textures.size());
+    bool anyChanged = false;
     for (size_t i = 0; i < model.textures.size(); ++i) {
         Texture& texture = model.textures[i];
         if (IsPowerOfTwo(texture.width) && IsPowerOfTwo(texture.height)) continue;
@@ -84,27 +129,13 @@ void FitTextures(OptModel& model, std::vector<std::string>& changes) {
         factors[i].u = texture.width > 0 ? static_cast<double>(width) / texture.width : 1.0;
         factors[i].v = texture.height > 0 ? static_cast<double>(height) / texture.height : 1.0;
         factors[i].changed = true;
+        anyChanged = true;
         fit::ResampleTexture(texture, width, height);
     }
-    std::vector<uint8_t> seen;
+    if (!anyChanged) return;
     for (std::vector<OptMesh>& set : model.lodMeshes) {
-        for (OptMesh& mesh : set) {
-            seen.assign(mesh.texCoords.size(), 0);
-            for (const OptFace& face : mesh.faces) {
-                const int corners = std::clamp(face.vertexCount, 0, 4);
-                for (int k = 0; k < corners; ++k) {
-                    const int32_t t = face.texCoordIndex[static_cast<size_t>(k)];
-                    if (t < 0 || static_cast<size_t>(t) >= seen.size() || seen[t]) continue;
-                    seen[static_cast<size_t>(t)] = 1;
-                    if (!TextureValid(model, face.textureIndex)) continue;
-                    const Factor& factor = factors[static_cast<size_t>(face.textureIndex)];
-                    if (!factor.changed) continue;
-                    TexCoord& uv = mesh.texCoords[static_cast<size_t>(t)];
-                    uv.u = static_cast<float>(uv.u * factor.u);
-                    uv.v = static_cast<float>(uv.v * factor.v);
-                }
-            }
-        }
+        for (OptMesh& mesh : set)
+            ScaleTextureVertices(mesh, factors);
     }
 }
 

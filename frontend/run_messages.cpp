@@ -47,6 +47,17 @@ std::vector<FileWarning> WarningsOf(const FileOutcome& file) {
     std::vector<FileWarning> warnings;
     if (!file.load.ok()) return warnings;
     if (file.load.damaged) warnings.push_back({});
+    if (file.load.treeCutAtDepth > 0) {
+        FileWarning cut;
+        cut.kind = WarningKind::TreeCut;
+        cut.depth = file.load.treeCutAtDepth;
+        warnings.push_back(cut);
+    }
+    if (file.load.noFaces) {
+        FileWarning empty;
+        empty.kind = WarningKind::NoFaces;
+        warnings.push_back(empty);
+    }
     if (!file.materialNamesClashWith.empty() && !file.materialPrefixChanged) {
         FileWarning shared;
         shared.kind = WarningKind::SharedMaterialNames;
@@ -82,6 +93,12 @@ std::string Describe(const FileWarning& warning) {
         case WarningKind::ReplacedOutput:
             return "its 3DO file " + warning.output + " replaced the one written for " +
                    warning.otherFile;
+        case WarningKind::TreeCut:
+            return "the node tree nests more than " + std::to_string(warning.depth) +
+                   " levels deep and was cut there; nodes below level " +
+                   std::to_string(warning.depth) + " were not read";
+        case WarningKind::NoFaces:
+            return "the model holds no faces; its 3DO file lists empty meshes";
     }
     return "the file is damaged or truncated; converted what it holds";
 }

@@ -19,6 +19,8 @@ enum class WarningKind {
     EngineLimit,          // the model is beyond a limit of the engine (`limit` says which)
     SharedMaterialNames,  // an earlier file of the batch has the same material names
     ReplacedOutput,       // the 3DO file of an earlier file of the batch was replaced
+    TreeCut,              // the node tree nests deeper than the reader follows (`depth`)
+    NoFaces,              // the model holds no faces: its 3DO file lists empty meshes
 };
 
 // One warning about a file, with the values its words are made of.
@@ -28,10 +30,12 @@ struct FileWarning {
     std::string prefix;     // SharedMaterialNames: the prefix both files' names start with
     std::string otherFile;  // SharedMaterialNames, ReplacedOutput: the earlier input
     std::string output;     // ReplacedOutput: the 3DO file both wrote
+    int32_t depth = 0;      // TreeCut: the levels read below each top-level node
 };
 
-// The warnings of one file, in the order its lines show them: a damaged input, material
-// names an earlier file has, then one per kind of engine limit.
+// The warnings of one file, in the order its lines show them: a damaged input, a node tree
+// cut at the reader's depth bound, a model without faces, material names an earlier file has,
+// a replaced 3DO file, then one per kind of engine limit.
 std::vector<FileWarning> WarningsOf(const FileOutcome& file);
 
 // The words of a warning, after "warning: ", e.g. "12 meshes have more than 512 faces

@@ -322,9 +322,10 @@ class Reader {
         return ReadCorners(fields.Rest(), face);
     }
 
-    // The corner pairs "%4d,%3d" follow one another with nothing between them, so the
-    // texture-vertex index of one corner and the vertex index of the next share the text
-    // between two commas.
+    // The corner pairs "%4d,%3d" follow one another, and a vertex index of four characters
+    // or more gets one blank before it, so the texture-vertex index of one corner and the
+    // vertex index of the next share the text between two commas: the vertex index is the
+    // text after its last blank.
     bool ReadCorners(std::string_view pairs, Face3do& face) {
         const auto form = [&](std::string_view why) {
             return Fail(why.empty() ? "expected " + std::to_string(face.cornerCount) +
@@ -345,26 +346,26 @@ class Reader {
                 face.texVertex[static_cast<size_t>(k)] = static_cast<int32_t>(value);
                 break;
             }
-            // Two numbers of four characters or more leave no blank between them.
-            if (run.size() >= 8 && run.find(' ') == std::string_view::npos) {
+            const size_t blank = run.rfind(' ');
+            if (blank == std::string_view::npos) {
                 return form("the texture-vertex index of corner " + std::to_string(k) +
                             " and the vertex index of corner " + std::to_string(k + 1) +
-                            " run together in " + Quoted(run) +
-                            ": the fixed-width columns cannot tell them apart");
+                            " run together in " + Quoted(run));
             }
-            int matches = 0;
-            for (size_t split = 1; split < run.size(); ++split) {
-                int64_t tex = 0;
-                int64_t vertex = 0;
-                if (ParseIntField(run.substr(0, split), 3, tex) &&
-                    ParseIntField(run.substr(split), 4, vertex) && InInt32(tex) &&
-                    InInt32(vertex)) {
-                    ++matches;
-                    face.texVertex[static_cast<size_t>(k)] = static_cast<int32_t>(tex);
-                    face.vertex[static_cast<size_t>(k) + 1] = static_cast<int32_t>(vertex);
-                }
+            // A vertex index of four characters or more stands after a blank of its own;
+            // a shorter one fills its four columns.
+            const size_t vertexChars = run.size() - blank - 1;
+            const size_t texEnd = vertexChars >= 4 ? blank : std::max<size_t>(run.size(), 4) - 4;
+            const std::string_view vertexField =
+                vertexChars >= 4 ? run.substr(blank + 1) : run.substr(texEnd);
+            int64_t tex = 0;
+            int64_t vertex = 0;
+            if (!ParseIntField(run.substr(0, texEnd), 3, tex) ||
+                !ParseIntField(vertexField, 4, vertex) || !InInt32(tex) || !InInt32(vertex)) {
+                return form({});
             }
-            if (matches != 1) return form({});
+            face.texVertex[static_cast<size_t>(k)] = static_cast<int32_t>(tex);
+            face.vertex[static_cast<size_t>(k) + 1] = static_cast<int32_t>(vertex);
         }
         return true;
     }

@@ -15,6 +15,7 @@
 #include "cli/terminal_progress.h"
 #include "core/run.h"
 #include "frontend/run_messages.h"
+#include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/test_models.h"
 
@@ -159,6 +160,48 @@ TEST(KeshConvert, SaysWhenAFileIsNotAnOptModel) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "picture.png: not an OPT model: a header that no OPT has\n");
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"picture.png"});
+}
+
+// A sound OPT whose meshes hold no face is converted, with a warning that --strict, -q and
+// the report treat as any other; bytes that are no OPT still fail.
+TEST(KeshConvert, ConvertsAnOptWithoutFacesAndWarnsThatItHoldsNone) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "empty.opt",
+                         test::BuildOpt({.nodes = {test::NodeOfType(99), test::Group()}}).bytes);
+    const Result r = RunKesh("empty.opt", dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output,
+              "empty.opt: warning: the model holds no faces; its 3DO file lists empty meshes\n");
+    EXPECT_TRUE(test::FileExists(dir / "empty.3do"));
+    EXPECT_EQ(RunKesh("--strict empty.opt", dir.path()).status, 1);
+    EXPECT_EQ(RunKesh("-q empty.opt", dir.path()).output, "");
+
+    ASSERT_EQ(RunKesh("--report report.json empty.opt", dir.path()).status, 0);
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    const nlohmann::json& file = report["files"][0];
+    EXPECT_EQ(file["outcome"], "converted");
+    ASSERT_EQ(file["warnings"].size(), 1u);
+    EXPECT_EQ(file["warnings"][0]["kind"], "no-faces");
+    EXPECT_EQ(report["summary"]["warnings"], 1);
+
+    // A mesh 1,001 groups deep: cut at the reader's bound, and said so with the depth.
+    test::NodeSpec mesh = test::Group(
+        {test::Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), test::Faces({test::Tri(0, 1, 2)})});
+    for (int level = 0; level < 1001; ++level) {
+        std::vector<test::NodeSpec> children;
+        children.push_back(std::move(mesh));
+        mesh = test::Group(std::move(children));
+    }
+    test::WriteFileBytes(dir / "deep.opt", test::BuildOpt({.nodes = {std::move(mesh)}}).bytes);
+    const Result deep = RunKesh("--report deep.json deep.opt", dir.path());
+    EXPECT_EQ(deep.status, 0) << deep.output;
+    EXPECT_EQ(deep.output,
+              "deep.opt: warning: the node tree nests more than 64 levels deep and was cut "
+              "there; nodes below level 64 were not read\n"
+              "deep.opt: warning: the model holds no faces; its 3DO file lists empty meshes\n");
+    const nlohmann::json deepReport = nlohmann::json::parse(test::ReadFileText(dir / "deep.json"));
+    EXPECT_EQ(deepReport["files"][0]["warnings"][0]["kind"], "tree-cut");
+    EXPECT_EQ(deepReport["files"][0]["warnings"][0]["depth"], 64);
 }
 
 TEST(KeshConvert, NamesOutputsByTheFileNameAndNeverReplacesTheInput) {

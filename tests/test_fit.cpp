@@ -129,31 +129,28 @@ bool Same(const DrawnFace& a, const DrawnFace& b) {
 }
 
 // The faces of set g before fitting, where each mesh sits at its own centre; texture
-// vertices scaled as a resampled texture scales them (by the first face that uses them).
+// vertices scaled as the face's own texture was resampled.
 std::vector<DrawnFace> PlainFaces(const OptModel& plain, const OptModel& fitted, size_t g) {
     std::vector<DrawnFace> faces;
     for (const OptMesh& mesh : plain.lodMeshes[g]) {
-        std::vector<double> scaleU(mesh.texCoords.size(), 0.0), scaleV(mesh.texCoords.size());
         for (const OptFace& face : mesh.faces) {
             DrawnFace drawn;
             drawn.material = face.textureIndex;
+            double scaleU = 1.0;
+            double scaleV = 1.0;
+            if (face.textureIndex >= 0) {
+                const Texture& before = plain.textures[face.textureIndex];
+                const Texture& after = fitted.textures[face.textureIndex];
+                scaleU = static_cast<double>(after.width) / before.width;
+                scaleV = static_cast<double>(after.height) / before.height;
+            }
             for (int k = 0; k < face.vertexCount; ++k) {
                 const MeshVertex& v = mesh.vertices[face.vertexIndex[k]];
                 drawn.corners.push_back({static_cast<double>(v.x) + mesh.center.x,
                                          static_cast<double>(v.y) + mesh.center.y,
                                          static_cast<double>(v.z) + mesh.center.z});
-                const int32_t t = face.texCoordIndex[k];
-                if (scaleU[t] == 0.0) {
-                    scaleU[t] = scaleV[t] = 1.0;
-                    if (face.textureIndex >= 0) {
-                        const Texture& before = plain.textures[face.textureIndex];
-                        const Texture& after = fitted.textures[face.textureIndex];
-                        scaleU[t] = static_cast<double>(after.width) / before.width;
-                        scaleV[t] = static_cast<double>(after.height) / before.height;
-                    }
-                }
-                drawn.uvs.push_back(
-                    {mesh.texCoords[t].u * scaleU[t], mesh.texCoords[t].v * scaleV[t]});
+                const TexCoord& uv = mesh.texCoords[face.texCoordIndex[k]];
+                drawn.uvs.push_back({uv.u * scaleU, uv.v * scaleV});
             }
             faces.push_back(drawn);
         }
@@ -290,6 +287,51 @@ TEST(FitEngine, TexturesWhoseSidesAreNotPowersOfTwoAreResampledWithTheirTextureV
     // Nearest texel: (x, y) of the new image takes (x * 300 / 256, y * 200 / 256).
     EXPECT_EQ(texture.pixels[255 * 256 + 255], before.pixels[199 * 300 + 298]);
     EXPECT_EQ(texture.pixels[1 * 256 + 7], before.pixels[0 * 300 + 8]);
+}
+
+// Faces of a 1 x 9 texture (resampled to 1 x 8) and of an 8 x 8 one share texture vertices:
+// the resampled texture's faces get them scaled, the other texture's faces keep theirs.
+TEST(FitEngine, ATextureVertexSharedWithATextureThatKeepsItsSizeIsSplitNotMoved) {
+    using namespace test;
+    for (const bool resampledFirst : {true, false}) {
+        std::vector<NodeSpec> faces = {PlainTexture(1, 9, 1), Faces({Tri(0, 1, 2, {0, 1, 2})}),
+                                       PlainTexture(8, 8, 2), Faces({Tri(0, 2, 3, {0, 2, 3})})};
+        if (!resampledFirst) {
+            std::swap(faces[0], faces[2]);
+            std::swap(faces[1], faces[3]);
+        }
+        const BuiltOpt opt = BuildOpt({.nodes = {Group({
+                                           Vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+                                           TexCoords({{0.5f, 0.5f}, {1, 0}, {1, 1}, {0, 1}}),
+                                           FaceGroup({Group(faces)}),
+                                       })}});
+        const Fitted fitted = ConvertAndFit(opt.bytes, 1);
+        const int32_t nine = resampledFirst ? 0 : 1;  // the texture of 1 x 9
+        ASSERT_EQ(fitted.model.textures[nine].height, 8);
+        const std::vector<Face3do>& read = fitted.read.geometrySets[0].meshes[0].faces;
+        const std::vector<TexVertex>& uvs = fitted.read.geometrySets[0].meshes[0].texVertices;
+        const std::vector<TexCoord>& plain = fitted.plain.lodMeshes[0][0].texCoords;
+        const std::vector<OptFace>& plainFaces = fitted.plain.lodMeshes[0][0].faces;
+        ASSERT_EQ(read.size(), 2u);
+        ASSERT_EQ(uvs.size(), 6u) << "two shared texture vertices split in two each";
+        for (size_t f = 0; f < 2; ++f) {
+            const double scaleV = read[f].material == nine ? 8.0 / 9.0 : 1.0;
+            for (size_t k = 0; k < 3; ++k) {
+                const TexCoord& before = plain[static_cast<size_t>(plainFaces[f].texCoordIndex[k])];
+                const TexVertex& after = uvs[static_cast<size_t>(read[f].texVertex[k])];
+                EXPECT_EQ(after.u, static_cast<double>(before.u)) << f << " " << k;
+                EXPECT_NEAR(after.v, before.v * scaleV, 2e-6) << f << " " << k;
+            }
+        }
+        // The 8 x 8 texture's face is written exactly as without fitting.
+        const size_t kept = read[0].material == nine ? 1 : 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const TexCoord& before = plain[static_cast<size_t>(plainFaces[kept].texCoordIndex[k])];
+            const TexVertex& after = uvs[static_cast<size_t>(read[kept].texVertex[k])];
+            EXPECT_EQ(after.v, static_cast<double>(before.v)) << k;
+        }
+        ExpectSameTriangles(fitted, 1);
+    }
 }
 
 TEST(FitEngine, FortyMeshesInThreeLevelsAreSimplifiedToTheBudgetAndSaySoByHowMuch) {

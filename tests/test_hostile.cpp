@@ -168,9 +168,13 @@ TEST(HostileInputShape, TopLevelEntriesStopAtTheNodeBudget) {
 }
 
 TEST(HostileInputShape, CyclesAndDeepChainsReadAsEmptySlots) {
-    EXPECT_EQ(Convert(Case("deep_chain").bytes).faces, 0u);
+    const Converted deep = Convert(Case("deep_chain").bytes);
+    EXPECT_EQ(deep.faces, 0u);
+    EXPECT_EQ(deep.load.treeCutAtDepth, kMaxNodeDepth);
     const Converted cycles = Convert(Case("cycles").bytes);
     EXPECT_EQ(cycles.meshes, 2u);
+    EXPECT_TRUE(cycles.load.damaged);
+    EXPECT_EQ(cycles.load.treeCutAtDepth, 0);
 }
 
 TEST(HostileInputShape, ASharedTextureThatClaimsAHugeImageStopsAtTheTextureBudget) {

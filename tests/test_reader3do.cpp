@@ -2,6 +2,8 @@
 // numbers, and anything the writer would not write is rejected with its line named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -198,7 +200,7 @@ TEST(Read3do, ReadsBackGeneratedModelsWithEveryNumberTheWriterCanWrite) {
     ExpectRoundTrip(Format3DO(many, "many.3do", -1), "many.3do");
 }
 
-TEST(Read3do, ReportsAFaceLineWhoseIndexColumnsRunTogether) {
+TEST(Read3do, ReadsCornersThatTheWriterKeptApartAndReportsOnesThatRunTogether) {
     OptModel model;
     OptMesh mesh;
     OptFace face;
@@ -208,15 +210,50 @@ TEST(Read3do, ReportsAFaceLineWhoseIndexColumnsRunTogether) {
     mesh.faces = {face};
     model.lodMeshes = {{mesh}};
     const std::string text = Format3DO(model, "wide.3do", -1);
-    ASSERT_NE(text.find("   1,10001000,  0   2,  0\r\n"), std::string::npos);
-
+    ASSERT_NE(text.find("   1,1000 1000,  0   2,  0\r\n"), std::string::npos);
     Model3do read;
     Read3doError error;
-    EXPECT_FALSE(Read3do(text, read, error));
-    const size_t faceLine = 1 + static_cast<size_t>(std::count(
-                                    text.begin(), text.begin() + text.find("10001000"), '\n'));
+    ASSERT_TRUE(Read3do(text, read, error)) << Describe(error);
+    const Face3do& back = read.geometrySets[0].meshes[0].faces[0];
+    EXPECT_EQ(back.vertex, (std::array<int32_t, 4>{1, 1000, 2, 0}));
+    EXPECT_EQ(back.texVertex, (std::array<int32_t, 4>{1000, 0, 0, 0}));
+
+    // Without the blank the two indices cannot be told apart: the text is refused.
+    std::string touching = text;
+    touching.replace(touching.find("1000 1000"), 9, "10001000");
+    EXPECT_FALSE(Read3do(touching, read, error));
+    const size_t faceLine =
+        1 + static_cast<size_t>(
+                std::count(touching.begin(), touching.begin() + touching.find("10001000"), '\n'));
     EXPECT_EQ(error.line, faceLine);
     EXPECT_NE(error.message.find("run together"), std::string::npos) << error.message;
+
+    // A blank the writer does not put there is refused too.
+    std::string wider = text;
+    wider.replace(wider.find("1000 1000"), 9, "1000  1000");
+    EXPECT_FALSE(Read3do(wider, read, error));
+    std::string narrow = text;
+    narrow.replace(narrow.find(",  0   2,"), 9, ",  0  2,");
+    EXPECT_FALSE(Read3do(narrow, read, error));
+}
+
+// A strip of 3,000 quads: 6,002 vertices in one mesh, so most face lines carry vertex indices
+// of four characters. The text reads back into the faces it was written from.
+TEST(Read3do, ReadsAMeshOfThousandsOfVerticesBack) {
+    const OptModel model = Converted(test::GridOpt(1, 3000));
+    const OptMesh& mesh = model.lodMeshes[0][0];
+    ASSERT_GT(mesh.vertices.size(), 1000u);
+    const std::string text = Format3DO(model, "grid.3do", -1);
+    Model3do read;
+    Read3doError error;
+    ASSERT_TRUE(Read3do(text, read, error)) << Describe(error);
+    const std::vector<Face3do>& faces = read.geometrySets[0].meshes[0].faces;
+    ASSERT_EQ(faces.size(), mesh.faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+        ASSERT_EQ(faces[f].vertex, mesh.faces[f].vertexIndex) << f;
+        ASSERT_EQ(faces[f].texVertex, mesh.faces[f].texCoordIndex) << f;
+    }
+    ExpectRoundTrip(text, "grid.3do");
 }
 
 // The line numbers count from 1; `text` is the small ship's 3DO.
