@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_model.h"
 #include "core/model.h"
 #include "core/run.h"
 #include "support/opt_builder.h"
@@ -107,6 +108,39 @@ TEST(KeshPngMat, ColoursTheImageThroughTheColourMap) {
                                          static_cast<uint8_t>(i * 3), 255});
     }
     EXPECT_EQ(png.rgba, expected);
+}
+
+TEST(KeshPngMat, EnlargesEachPixelToASquareOfZoomPixels) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "map.cmp", CmpFile());
+    test::WriteFileBytes(dir / "a.mat", MatFile(2, 1, {40, 200}));
+    const std::string map = " --colour-map " + Quote(dir / "map.cmp");
+    Result r =
+        RunKeshPng("mat " + Quote(dir / "a.mat") + map + " --zoom 3 -o " + Quote(dir / "a.png"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    Decoded png = DecodePng(dir / "a.png");
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 6u);
+    ASSERT_EQ(png.height, 3u);
+    for (uint32_t y = 0; y < 3; ++y) {
+        for (uint32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(png.rgba[4 * (y * 6 + x)], x < 3 ? 40 : 200) << x << " " << y;
+    }
+
+    // A picture beyond 16384 pixels on a side is refused before it is drawn.
+    test::WriteFileBytes(dir / "wide.mat", MatFile(300, 1, std::vector<uint8_t>(300, 40)));
+    Result wide = RunKeshPng("mat " + Quote(dir / "wide.mat") + map + " --zoom 64 -o " +
+                             Quote(dir / "w.png"));
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_NE(wide.output.find("at --zoom 64 the picture would be 19200 x 64 pixels, larger "
+                               "than 16384 on a side; choose --zoom 54 or less"),
+              std::string::npos)
+        << wide.output;
+    EXPECT_FALSE(test::FileExists(dir / "w.png"));
+    EXPECT_EQ(
+        RunKeshPng("mat " + Quote(dir / "a.mat") + map + " --zoom 0 -o " + Quote(dir / "a.png"))
+            .status,
+        2);
 }
 
 TEST(KeshPngMat, RefusesBadFilesWithAReason) {
@@ -262,10 +296,15 @@ TEST(KeshPngOpt, SheetsEveryTextureBesideItsQuantisedVersion) {
     ASSERT_EQ(r.status, 0) << r.output;
     Decoded png = DecodePng(dir / "all.png");
     ASSERT_TRUE(png.ok);
-    // The narrowest texture (2 wide) enlarged to 64: zoom 32; rows of 8 x 1 and 2 x 2 texels
-    // with gaps of 8 pixels around and between the pictures.
+    // The narrowest texture (2 wide) enlarged to 64: zoom 32; one column of two cells of two
+    // pictures of 8 x 2 texels, with gaps of 8 pixels around and between the pictures and
+    // of 24 between the cells.
     EXPECT_EQ(png.width, 8u * 3 + 2 * 8 * 32);
-    EXPECT_EQ(png.height, 8u * 3 + 1 * 32 + 2 * 32);
+    EXPECT_EQ(png.height, 8u * 2 + 2 * 2 * 32 + 24);
+    EXPECT_NE(r.output.find("sheet of 2 textures in 1 column by 2 rows, each texel 32 x 32 "
+                            "pixels: 536 x 168 pixels\n"),
+              std::string::npos)
+        << r.output;
     const std::vector<uint8_t> colours = ExpectedColours(opt.bytes, kXwaPaletteOffset);
     const auto pixel = [&](uint32_t x, uint32_t y) {
         return std::vector<uint8_t>(png.rgba.begin() + 4 * (y * png.width + x),
@@ -287,6 +326,40 @@ TEST(KeshPngOpt, SheetsEveryTextureBesideItsQuantisedVersion) {
                                Quote(dir / "z.png"));
     ASSERT_EQ(zoomed.status, 0) << zoomed.output;
     EXPECT_EQ(DecodePng(dir / "z.png").width, 8u * 3 + 2 * 8 * 2);
+}
+
+// A model like the ships people convert, from the benchmarks' generator: 70 mip-mapped
+// textures of 16 x 16 to 256 x 256.
+TEST(KeshPngOpt, SheetsEveryTextureOfAShipWithItsDefaultsInAGridThatFits) {
+    ScratchDir dir;
+    const std::vector<uint8_t> ship = bench::MakeLargeOpt(bench::BatchModelShape(1));
+    test::WriteFileBytes(dir / "ship.opt", ship);
+    test::WriteFileBytes(dir / "map.cmp", CmpFile());
+    const std::string map = " --colour-map " + Quote(dir / "map.cmp");
+    Result r = RunKeshPng("opt " + Quote(dir / "ship.opt") + " --all" + map + " -o " +
+                          Quote(dir / "all.png"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("texture 69 ("), std::string::npos);
+    EXPECT_NE(r.output.find("sheet of 70 textures in 6 columns by 12 rows, each texel one "
+                            "pixel: 3256 x 3352 pixels\n"),
+              std::string::npos)
+        << r.output;
+    Decoded png = DecodePng(dir / "all.png");
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 3256u);
+    EXPECT_EQ(png.height, 3352u);
+
+    // Asked for, a zoom whose sheet would be too large is refused with one that fits.
+    Result large = RunKeshPng("opt " + Quote(dir / "ship.opt") + " --all --zoom 8" + map + " -o " +
+                              Quote(dir / "big.png"));
+    EXPECT_EQ(large.status, 1);
+    EXPECT_NE(large.output.find("kesh-png: " + dir / "ship.opt" +
+                                ": at --zoom 8 the sheet would be 24760 x 24856 pixels, larger "
+                                "than 16384 on a side; choose --zoom 5 or less, or leave "
+                                "--zoom out to fit the sheet\n"),
+              std::string::npos)
+        << large.output;
+    EXPECT_FALSE(test::FileExists(dir / "big.png"));
 }
 
 TEST(KeshPng, RefusesAnOutputNameThatDoesNotEndInPng) {
