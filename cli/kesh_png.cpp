@@ -156,10 +156,11 @@ bool LoadColourMap(const std::string& named, const std::vector<std::string>& fol
 }
 
 int ModelToPng(const std::string& modelPath, const std::string& mapPath, const std::string& matDir,
-               int geoset, int size, const std::string& outPath) {
+               int geoset, int size, bool strict, const std::string& outPath) {
     kesh::Model3do model;
     kesh::Read3doError error;
-    if (!kesh::Load3do(modelPath.c_str(), model, error)) {
+    if (!kesh::Load3do(modelPath.c_str(), model, error,
+                       strict ? kesh::Read3doMode::Exact : kesh::Read3doMode::Engine)) {
         Error(modelPath + ": " + kesh::Describe(error));
         return kExitFailed;
     }
@@ -445,6 +446,11 @@ int main(int argc, char** argv) {
     model->add_option("--geoset", geoset, "Geometry set (level of detail), from 0");
     model->add_option("--size", size, "Side of the whole picture in pixels")
         ->check(CLI::Range(16, kMaxSheetSide));
+    bool strict = false;
+    model->add_flag("--strict", strict,
+                    "Read the file only as Kesh writes it, byte for byte, and refuse anything "
+                    "else at the first line that differs (default: read it as the game "
+                    "engine does)");
     model->add_option("-o,--output", outPath, "PNG file to write")->required();
 
     try {
@@ -460,7 +466,8 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (mat->parsed()) return MatToPng(matPath, mapPath, zoom, outPath);
-    if (model->parsed()) return ModelToPng(modelPath, mapPath, matDir, geoset, size, outPath);
+    if (model->parsed())
+        return ModelToPng(modelPath, mapPath, matDir, geoset, size, strict, outPath);
     if (all) return OptSheetToPng(optPath, mapPath, noXwa, dither, zoom, outPath);
     if (texture->count() == 0) {
         Error("opt: name a texture with --texture N, or ask for --all");
