@@ -12,6 +12,7 @@
 #include "bench/large_model.h"
 #include "core/model.h"
 #include "core/run.h"
+#include "reader3do/reader3do.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "textures/colour_map.h"
@@ -457,17 +458,80 @@ TEST(KeshPngModel, NamesTheLineOfAModelItCannotReadAndAMissingGeometrySet) {
     ConvertSample(dir);
     std::string text = test::ReadFileText(dir / "sample.3do");
     text.replace(text.find("GEOMETRYMODE 4"), 14, "GEOMETRYMODE 5");
-    test::WriteFileText(dir / "bad.3do", text);
-    Result bad = RunKeshPng("model " + Quote(dir / "bad.3do") + " -o " + Quote(dir / "b.png"));
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.output.find("bad.3do: line 50: expected \"GEOMETRYMODE 4\""), std::string::npos)
-        << bad.output;
+    test::WriteFileText(dir / "edited.3do", text);
+    // Read as the engine reads it, the edited file is drawn; read strictly, it is refused at
+    // the first line Kesh would not have written.
+    Result engine =
+        RunKeshPng("model " + Quote(dir / "edited.3do") + " --size 64 -o " + Quote(dir / "e.png"));
+    EXPECT_EQ(engine.status, 0) << engine.output;
+    Result strict =
+        RunKeshPng("model " + Quote(dir / "edited.3do") + " --strict -o " + Quote(dir / "b.png"));
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.output.find("edited.3do: line 50: expected \"GEOMETRYMODE 4\""),
+              std::string::npos)
+        << strict.output;
+
+    test::WriteFileBytes(dir / "picture.3do", test::ReadFileBytes(dir / "e.png"));
+    Result picture =
+        RunKeshPng("model " + Quote(dir / "picture.3do") + " -o " + Quote(dir / "b.png"));
+    EXPECT_EQ(picture.status, 1);
+    EXPECT_EQ(picture.output, "kesh-png: " + dir / "picture.3do" +
+                                  ": line 1: not a 3DO model: a 3DO file begins with \"SECTION: "
+                                  "HEADER\", found \"?PNG\"\n");
+
     Result set =
         RunKeshPng("model " + Quote(dir / "sample.3do") + " --geoset 2 -o " + Quote(dir / "b.png"));
     EXPECT_EQ(set.status, 1);
     EXPECT_NE(set.output.find("no geometry set 2 (the model has 2)"), std::string::npos)
         << set.output;
     EXPECT_FALSE(test::FileExists(dir / "b.png"));
+}
+
+// The sample's 3DO file as a modder's editor or another tool might save it: every picture is
+// the one Kesh's own file gives.
+TEST(KeshPngModel, DrawsAFileEditedByHandAsKeshsOwn) {
+    ScratchDir dir;
+    ConvertSample(dir);
+    const std::string text = test::ReadFileText(dir / "sample.3do");
+    const auto draw = [&](const std::string& name) {
+        Result r = RunKeshPng("model " + Quote(dir / name) + " --size 256 -o " +
+                              Quote(dir / (name + ".png")));
+        EXPECT_EQ(r.status, 0) << name << ": " << r.output;
+        return DecodePng(dir / (name + ".png")).rgba;
+    };
+    const std::vector<uint8_t> own = draw("sample.3do");
+    ASSERT_FALSE(own.empty());
+
+    std::string edited;
+    for (char c : text) {
+        if (c != '\r') edited += c;  // LF line ends
+    }
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = edited.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        edited.replace(at, from.size(), to);
+    };
+    replace("\n3DO 2.2\n", "\n3DO 2.1   # saved by another tool\n");
+    replace("RADIUS   ", "RADIUS ");  // a blank removed
+    // Node 2 hung on node 1, at its place relative to node 1.
+    const Model3do read = [&] {
+        Model3do model;
+        Read3doError error;
+        EXPECT_TRUE(Read3do(text, model, error)) << Describe(error);
+        return model;
+    }();
+    ASSERT_GE(read.nodes.size(), 3u);
+    const size_t node2 = edited.find("\n     2:  0x0000");
+    ASSERT_NE(node2, std::string::npos);
+    const size_t end = edited.find('\n', node2 + 1);
+    char line[200];
+    const Point3& a = read.nodes[1].position;
+    const Point3& b = read.nodes[2].position;
+    std::snprintf(line, sizeof line, "\n2: 0 1 1 1 -1 %d 0 %.17g %.17g %.17g 0 0 0 0 0 0 Node_001",
+                  read.nodes[2].sibling, b.x - a.x, b.y - a.y, b.z - a.z);
+    edited.replace(node2, end - node2, line);
+    test::WriteFileText(dir / "edited.3do", edited);
+    EXPECT_EQ(draw("edited.3do"), own);
 }
 
 }  // namespace

@@ -159,6 +159,72 @@ TEST(DrawView, DrawsMissingAndAbsentTexturesInPlainGreyAndSkipsBadIndices) {
     EXPECT_EQ(DrawnPixels(picture, {0, 0, 32, 32}), 0u);
 }
 
+// Two untextured quads seen from the front, each placed by a node on the root: mesh 1, twice
+// the size of mesh 0, five units to its side.
+Model3do TwoQuads() {
+    Model3do model = QuadModel(1, -1);
+    Mesh3do big = model.geometrySets[0].meshes[0];
+    for (Point3& p : big.vertices)
+        p = {2 * p.x, 2 * p.y, 2 * p.z};
+    model.geometrySets[0].meshes.push_back(big);
+    model.nodes = {Node3do{}, Node3do{}, Node3do{}};
+    model.nodes[1].mesh = 0;
+    model.nodes[1].parent = 0;
+    model.nodes[2].mesh = 1;
+    model.nodes[2].parent = 0;
+    model.nodes[2].position = {5, 0, 0};
+    return model;
+}
+
+RgbImage FrontView(const Model3do& model) {
+    RgbImage picture(64, 64);
+    DrawView(model, 0, {}, ViewSide::Front, picture, {0, 0, 64, 64});
+    return picture;
+}
+
+TEST(DrawView, PlacesEachMeshByItsNodeAfterItsParentsTurnedAboutItsPivot) {
+    const Model3do flat = TwoQuads();
+    const RgbImage expected = FrontView(flat);
+    ASSERT_GT(DrawnPixels(expected, {0, 0, 64, 64}), 500u);
+
+    // Mesh 1's node hung on mesh 0's, which moved: mesh 1 moves with it (the picture is
+    // fitted to the model, so only where the meshes are against each other shows).
+    Model3do chained = flat;
+    chained.nodes[1].position = {2, 0, 0};
+    chained.nodes[2].parent = 1;
+    EXPECT_EQ(FrontView(chained).pixels, expected.pixels);
+    chained.nodes[2].parent = 0;
+    EXPECT_NE(FrontView(chained).pixels, expected.pixels);
+
+    // A pivot moves the node's mesh as a position does: mesh 0 beyond mesh 1.
+    Model3do pivoted = flat;
+    pivoted.nodes[1].pivot = {10, 0, 0};
+    Model3do moved = flat;
+    moved.nodes[1].position = {10, 0, 0};
+    EXPECT_EQ(FrontView(pivoted).pixels, FrontView(moved).pixels);
+    EXPECT_NE(FrontView(pivoted).pixels, expected.pixels);
+
+    // A yaw of half a turn turns both quads, the child's with its parent's, away from the
+    // front: nothing is drawn. A roll of half a turn keeps them facing the front.
+    Model3do turned = flat;
+    turned.nodes[2].parent = 1;
+    turned.nodes[1].rotation = {0, 180, 0};
+    EXPECT_EQ(DrawnPixels(FrontView(turned), {0, 0, 64, 64}), 0u);
+    turned.nodes[1].rotation = {0, 0, 180};
+    EXPECT_EQ(DrawnPixels(FrontView(turned), {0, 0, 64, 64}),
+              DrawnPixels(expected, {0, 0, 64, 64}));
+
+    // Parents in a loop, or out of range, end the chain; a mesh no node names stays at the
+    // origin: the picture is drawn all the same.
+    Model3do loop = flat;
+    loop.nodes[1].parent = 2;
+    loop.nodes[2].parent = 1;
+    EXPECT_GT(DrawnPixels(FrontView(loop), {0, 0, 64, 64}), 500u);
+    loop.nodes[1].parent = 99;
+    loop.nodes[2].mesh = -1;
+    EXPECT_GT(DrawnPixels(FrontView(loop), {0, 0, 64, 64}), 500u);
+}
+
 TEST(DrawSheet, TheSampleShowsInEveryQuarter) {
     Model3do model;
     Read3doError error;
