@@ -14,8 +14,9 @@ namespace kesh {
 
 namespace {
 
+// What splits a line: the blank and the tab, the characters the writer keeps out of names.
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t';
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -116,6 +117,7 @@ class EngineReader {
             size_t end = text_.find('\n', pos_);
             if (end == std::string_view::npos) end = text_.size();
             std::string_view raw = text_.substr(pos_, end - pos_);
+            if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // a CR LF line end
             pos_ = end + 1;
             ++aheadNumber_;
             raw = Trimmed(raw.substr(0, raw.find('#')));
@@ -406,7 +408,7 @@ class EngineReader {
 
     // An integer after blanks, taken from the front of `text`.
     static bool TakeInt(std::string_view& text, int32_t& value) {
-        text = text.substr(std::min(text.size(), text.find_first_not_of(" \t\r\v\f")));
+        text = text.substr(std::min(text.size(), text.find_first_not_of(" \t")));
         size_t end = 0;
         while (end < text.size() && !IsBlank(text[end]) && text[end] != ',')
             ++end;
@@ -416,7 +418,7 @@ class EngineReader {
     }
 
     static bool TakeComma(std::string_view& text) {
-        text = text.substr(std::min(text.size(), text.find_first_not_of(" \t\r\v\f")));
+        text = text.substr(std::min(text.size(), text.find_first_not_of(" \t")));
         if (text.empty() || text[0] != ',') return false;
         text.remove_prefix(1);
         return true;
