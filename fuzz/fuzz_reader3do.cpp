@@ -136,7 +136,8 @@ void CheckEngineMode(std::span<const uint8_t> bytes, uint64_t lines, const kesh:
     if (!kesh::Read3do(bytes, model, error, kesh::Read3doMode::Engine)) {
         Require(error.line >= 1 && error.line <= lines, "an engine-mode rejection names a line");
         Require(!error.message.empty(), "an engine-mode rejection says why");
-        Require(exact == nullptr || error.message.find("corners but lists") != std::string::npos,
+        Require(exact == nullptr ||
+                    error.message.find("runs two corner pairs together") != std::string::npos,
                 "what the exact mode reads, the engine mode reads, unless corner pairs touch");
         return;
     }

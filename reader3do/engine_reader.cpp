@@ -370,14 +370,28 @@ class EngineReader {
         }
         // The pairs, from the first vertex index on; each takes text, so that no count can
         // make more of them than the line holds.
-        std::string_view pairs =
+        const std::string_view allPairs =
             rest_.substr(static_cast<size_t>(head.back().data() - rest_.data()));
+        std::string_view pairs = allPairs;
         std::vector<std::array<int32_t, 2>> pair;
         while (pair.size() < static_cast<uint64_t>(corners)) {
             std::array<int32_t, 2> corner{};
             if (!TakeInt(pairs, corner[0]) || !TakeComma(pairs) || !TakeInt(pairs, corner[1]))
                 break;
             pair.push_back(corner);
+        }
+        // As many commas as corners, yet not as many pairs: two pairs with no blank between
+        // them, whose middle number holds the end of one and the start of the other.
+        const std::string_view after = Trimmed(pairs);
+        const std::string run =
+            (after.starts_with(',') && !pair.empty() ? std::to_string(pair.back()[1])
+                                                     : std::string()) +
+            std::string(after.substr(0, after.find_first_of(" \t")));
+        if (pair.size() < static_cast<uint64_t>(corners) &&
+            std::count(allPairs.begin(), allPairs.end(), ',') == corners &&
+            run.find_first_not_of("-0123456789,") == std::string::npos) {
+            return Fail("face " + std::to_string(index) + " runs two corner pairs together in " +
+                        Quoted(run) + ": the engine reads pairs apart only at blanks");
         }
         if (pair.size() != static_cast<uint64_t>(corners) || !Trimmed(pairs).empty()) {
             return Fail(

@@ -695,7 +695,12 @@ TEST(Read3doAsTheEngine, SaysInWordsWhyAFileIsNotA3doModelAndNamesTheLine) {
          Replaced(text, "       4    0,  0   1,  1   2,  2   3,  3",
                   "       3 961,961 960,9601000,1000"),
          line("       4    0,  0   1,  1   2,  2   3,  3"),
-         "face 0 says 3 corners but lists 2 whole"},
+         "face 0 runs two corner pairs together in \"9601000,1000\": the engine reads pairs "
+         "apart only at blanks"},
+        {"corner pairs that touch in a number beyond 32 bits",
+         Replaced(text, "       4    0,  0   1,  1   2,  2   3,  3", "  3 1,99999999999,  5 2,  0"),
+         line("       4    0,  0   1,  1   2,  2   3,  3"),
+         "face 0 runs two corner pairs together in \"99999999999,\""},
         {"a face of two corners",
          Replaced(text, "       4    0,  0   1,  1   2,  2   3,  3", "  2 0,0 1,1"),
          line("       4    0,  0   1,  1   2,  2   3,  3"),
