@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/read_file.h"
+#include "reader3do/engine_reader.h"
 #include "reader3do/text_fields.h"
 
 namespace kesh {
@@ -442,24 +443,26 @@ class Reader {
 
 }  // namespace
 
-bool Read3do(std::string_view text, Model3do& model, Read3doError& error) {
+bool Read3do(std::string_view text, Model3do& model, Read3doError& error, Read3doMode mode) {
     model = Model3do{};
     error = Read3doError{};
+    if (mode == Read3doMode::Engine) return ReadEngine3do(text, model, error);
     return Reader(text, error).Read(model);
 }
 
-bool Read3do(std::span<const uint8_t> bytes, Model3do& model, Read3doError& error) {
+bool Read3do(std::span<const uint8_t> bytes, Model3do& model, Read3doError& error,
+             Read3doMode mode) {
     return Read3do(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                   model, error);
+                   model, error, mode);
 }
 
-bool Load3do(const char* path, Model3do& model, Read3doError& error) {
+bool Load3do(const char* path, Model3do& model, Read3doError& error, Read3doMode mode) {
     FileBytes file;
     if (StageResult read = ReadFile(path, file); !read) {
         error = Read3doError{0, "cannot open: " + Describe(read)};
         return false;
     }
-    return Read3do(file.span(), model, error);
+    return Read3do(file.span(), model, error, mode);
 }
 
 std::string Describe(const Read3doError& error) {
