@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "core/run.h"
+#include "core/version.h"
 #include "frontend/run_messages.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         "also written as a MAT file, quantised to the colour map, in the current directory\n"
         "or --mat-dir.",
         "kesh-convert"};
-    app.set_version_flag("--version", "kesh-convert 1.0.0");
+    app.set_version_flag("--version", std::string("kesh-convert ") + kesh::kVersion);
 
     std::string scaleText = kesh::kDefaultScaleText;
     std::string groupText = "red";

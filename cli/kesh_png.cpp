@@ -24,6 +24,7 @@
 #include "core/output_file.h"
 #include "core/read_file.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "reader3do/reader3do.h"
 #include "render/materials.h"
 #include "render/model_view.h"
@@ -306,6 +307,7 @@ int main(int argc, char** argv) {
         "Writes a PNG of a MAT image through a colour map, of OPT textures beside their\n"
         "quantised versions, or of a converted 3DO model seen from four sides.",
         "kesh-png"};
+    app.set_version_flag("--version", std::string("kesh-png ") + kesh::kVersion);
     app.require_subcommand(1);
 
     std::string outPath;

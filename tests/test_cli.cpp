@@ -14,6 +14,7 @@
 
 #include "cli/terminal_progress.h"
 #include "core/run.h"
+#include "core/version.h"
 #include "frontend/run_messages.h"
 #include "support/scratch_dir.h"
 #include "support/test_models.h"
@@ -83,9 +84,14 @@ TEST(KeshConvert, RejectsBadUsageWithTwo) {
     const Result help = RunKesh("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--max-geo"), std::string::npos);
+}
+
+TEST(KeshConvert, SaysTheVersionEveryProgramSays) {
     const Result version = RunKesh("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find("1.0"), std::string::npos);
+    EXPECT_EQ(version.output, std::string("kesh-convert ") + kVersion + "\n");
+    // The About box says "Kesh Version 1.0" from the same constant.
+    EXPECT_STREQ(kVersion, "1.0");
 }
 
 TEST(KeshConvert, AcceptsGroupsByNameAndNumber) {

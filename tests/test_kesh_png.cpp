@@ -11,6 +11,7 @@
 
 #include "core/model.h"
 #include "core/run.h"
+#include "core/version.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "textures/colour_map.h"
@@ -152,6 +153,12 @@ TEST(KeshPngMat, WarnsAboutAShortColourMap) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("warning: "), std::string::npos) << r.output;
     EXPECT_TRUE(test::FileExists(dir / "a.png"));
+}
+
+TEST(KeshPng, PrintsItsVersionWithoutASubcommand) {
+    const Result version = RunKeshPng("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("kesh-png ") + kVersion + "\n");
 }
 
 TEST(KeshPng, UsageErrorsExitWithTwo) {
