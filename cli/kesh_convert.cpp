@@ -66,12 +66,12 @@ int main(int argc, char** argv) {
     std::string reportPath;
     std::vector<std::string> arguments;
 
-    app.add_option("--scale", scaleText, "Scale factor of the vertices (read as atof reads it)")
+    app.add_option("--scale", scaleText, "Scale factor of the vertices (a decimal number)")
         ->capture_default_str();
     app.add_option("--group", groupText, "Texture group: red, gold, blue, green or 0..3")
         ->capture_default_str();
     app.add_option("--max-geo", maxGeoText,
-                   "Most geometry sets to write (read as atoi; negative writes all)")
+                   "Most geometry sets to write (a whole number; negative writes all)")
         ->capture_default_str();
     app.add_flag("--no-xwa", noXwa,
                  "The OPTs are not XW-Alliance models: read the 16th palette, not the 8th");
@@ -115,6 +115,12 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     settings.textureGroup = *group;
+    for (const std::string& problem :
+         {kesh::ScaleProblem(scaleText), kesh::MaxGeoProblem(maxGeoText)}) {
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "kesh-convert: %s\n", problem.c_str());
+        return kExitUsage;
+    }
     settings.scale = kesh::ScaleFromText(scaleText);
     settings.maxGeo = kesh::TextToInt(maxGeoText);
     settings.paletteOffset = noXwa ? kesh::kPlainPaletteOffset : kesh::kXwaPaletteOffset;
@@ -142,9 +148,8 @@ int main(int argc, char** argv) {
         runWarnings.push_back("--mat-dir has no effect without --textures");
     }
     if (dither && !textures) runWarnings.push_back("--dither has no effect without --textures");
-    for (const std::string& warning : {kesh::NumberWarning("--scale", scaleText, false),
-                                       kesh::NumberWarning("--max-geo", maxGeoText, true)}) {
-        if (!warning.empty()) runWarnings.push_back(warning);
+    if (const std::string warning = kesh::MaxGeoWarning(settings.maxGeo); !warning.empty()) {
+        runWarnings.push_back(warning);
     }
     kesh::InputList inputs = kesh::ExpandInputs(arguments, recursive);
     runWarnings.insert(runWarnings.end(), inputs.warnings.begin(), inputs.warnings.end());

@@ -4,10 +4,12 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "frontend/opt_files.h"
@@ -22,6 +24,22 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// Whether the C library reads all of `text` as one number (an integer with `integer`), with
+// nothing but blanks before and after it.
+bool WhollyRead(const std::string& text, bool integer) {
+    // The C locale is set by main before any option is read.
+    char* end = nullptr;
+    if (integer) {
+        std::strtoll(text.c_str(), &end, 10);
+    } else {
+        std::strtod(text.c_str(), &end);
+    }
+    if (end == text.c_str()) return false;
+    while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    return *end == '\0';
+}
+
 }  // namespace
 
 std::optional<int32_t> ParseGroup(const std::string& text) {
@@ -33,21 +51,32 @@ std::optional<int32_t> ParseGroup(const std::string& text) {
     return std::nullopt;
 }
 
-std::string NumberWarning(const std::string& option, const std::string& text, bool integer) {
-    // The C locale is set by main before any option is read.
-    char* end = nullptr;
-    std::string used;
-    if (integer) {
-        std::strtol(text.c_str(), &end, 10);
-        used = std::to_string(TextToInt(text));
-    } else {
-        std::strtod(text.c_str(), &end);
-        char value[64];
-        std::snprintf(value, sizeof value, "%g", static_cast<double>(ScaleFromText(text)));
-        used = value;
+std::string ScaleProblem(const std::string& text) {
+    const std::string example = ": give one such as 0.00243902 or 2.5e-3";
+    if (!WhollyRead(text, false)) return "--scale '" + text + "' is not a number" + example;
+    if (!std::isfinite(ScaleFromText(text))) {
+        return "--scale '" + text + "' is not a finite 32-bit number" + example;
     }
-    if (end != text.c_str() && *end == '\0') return {};
-    return option + " '" + text + "' is not a number: using " + used;
+    return {};
+}
+
+std::string MaxGeoProblem(const std::string& text) {
+    const std::string example = ": give the most geometry sets to write, such as 3, or -1 for all";
+    if (!WhollyRead(text, true)) return "--max-geo '" + text + "' is not a whole number" + example;
+    // The C locale is set by main before any option is read.
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+        return "--max-geo '" + text + "' is out of range" + example;
+    }
+    return {};
+}
+
+std::string MaxGeoWarning(int32_t maxGeo) {
+    if (maxGeo != 0) return {};
+    return "--max-geo 0 writes no geometry set: each 3DO file has a hierarchy but no mesh; give "
+           "1 or more, or -1 for all";
 }
 
 InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive) {

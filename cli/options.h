@@ -13,10 +13,20 @@ namespace kesh {
 // The texture group named by `text`: red, gold, blue, green (any case) or 0..3.
 std::optional<int32_t> ParseGroup(const std::string& text);
 
-// A warning when `text`, given to `option`, is not wholly a number (empty, letters, trailing
-// junk): "--scale 'abc' is not a number: using 0", naming the value the C library's reading
-// gives. Empty when it is one. `integer` chooses atoi's reading over atof's.
-std::string NumberWarning(const std::string& option, const std::string& text, bool integer);
+// Why `text` is refused as the value of --scale: it is not wholly a decimal or hexadecimal
+// number as the C library reads one (empty, letters, a decimal comma, trailing junk), or it
+// is not finite as a 32-bit float (inf, nan, 1e39), which would write a model of nothing but
+// infinities. Leading and trailing blanks are allowed. Empty when the text is a scale, e.g.
+// "1e-3", ".5", "+2", "0x1p-8".
+std::string ScaleProblem(const std::string& text);
+
+// Why `text` is refused as the value of --max-geo: it is not wholly a decimal integer (an
+// optional sign, digits, blanks around them), or it lies outside the 32-bit range. Empty
+// when it is one; a negative value means every geometry set.
+std::string MaxGeoProblem(const std::string& text);
+
+// A warning for a --max-geo value that writes no geometry set at all; empty otherwise.
+std::string MaxGeoWarning(int32_t maxGeo);
 
 // The input files that the FILE arguments stand for, with any warnings about them.
 struct InputList {

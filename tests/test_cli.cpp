@@ -126,20 +126,57 @@ TEST(KeshConvert, RefusesAColourMapThatIsMissingOrShortBeforeWritingAnything) {
     EXPECT_FALSE(test::FileExists(dir / "mats"));
 }
 
-TEST(KeshConvert, WarnsWhenAScaleOrMaxGeoIsNotWhollyANumber) {
+TEST(KeshConvert, RefusesAScaleOrMaxGeoThatIsNotWhollyANumberBeforeWritingAnything) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
-    const Result r = RunKesh("--scale abc --max-geo 2lots ship.opt", dir.path());
+    const std::string scaleHint = ": give one such as 0.00243902 or 2.5e-3\n";
+    const std::string maxGeoHint =
+        ": give the most geometry sets to write, such as 3, or -1 for all\n";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"--scale abc", "--scale 'abc' is not a number" + scaleHint},
+        {"--scale 1,5", "--scale '1,5' is not a number" + scaleHint},
+        {"--scale 2x", "--scale '2x' is not a number" + scaleHint},
+        {"--scale ''", "--scale '' is not a number" + scaleHint},
+        {"--scale nan", "--scale 'nan' is not a finite 32-bit number" + scaleHint},
+        {"--scale=-inf", "--scale '-inf' is not a finite 32-bit number" + scaleHint},
+        {"--scale 1e39", "--scale '1e39' is not a finite 32-bit number" + scaleHint},
+        {"--max-geo x", "--max-geo 'x' is not a whole number" + maxGeoHint},
+        {"--max-geo 2lots", "--max-geo '2lots' is not a whole number" + maxGeoHint},
+        {"--max-geo 1.5", "--max-geo '1.5' is not a whole number" + maxGeoHint},
+        {"--max-geo 0x3", "--max-geo '0x3' is not a whole number" + maxGeoHint},
+        {"--max-geo 3000000000", "--max-geo '3000000000' is out of range" + maxGeoHint},
+    };
+    for (const auto& [options, message] : refused) {
+        const Result r = RunKesh(options + " ship.opt", dir.path());
+        EXPECT_EQ(r.status, 2) << options;
+        EXPECT_EQ(r.output, "kesh-convert: " + message) << options;
+    }
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"ship.opt"});
+
+    // Numbers in any form the C library reads, blanks around them, a negative --max-geo.
+    for (const char* options :
+         {"--scale 1e-3", "--scale .5", "--scale +2", "--scale 0x1p-8", "--scale ' 0.25 '",
+          "--max-geo=-1", "--max-geo ' 3'", "--max-geo +2"}) {
+        const Result r = RunKesh(std::string(options) + " --strict ship.opt", dir.path());
+        EXPECT_EQ(r.status, 0) << options;
+        EXPECT_EQ(r.output, "") << options;
+    }
+    // A hexadecimal scale is the number it stands for.
+    ASSERT_EQ(RunKesh("--scale 0.0625 ship.opt", dir.path()).status, 0);
+    const std::string decimal = test::ReadFileText(dir / "ship.3do");
+    ASSERT_EQ(RunKesh("--scale 0x1p-4 ship.opt", dir.path()).status, 0);
+    EXPECT_EQ(test::ReadFileText(dir / "ship.3do"), decimal);
+}
+
+TEST(KeshConvert, WarnsThatMaxGeoZeroWritesNoGeometrySet) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
+    const Result r = RunKesh("--max-geo 0 ship.opt", dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
-              "warning: --scale 'abc' is not a number: using 0\n"
-              "warning: --max-geo '2lots' is not a number: using 2\n");
-    EXPECT_NE(test::ReadFileText(dir / "ship.3do").find("    0:   0.000000   0.000000   0.000000"),
-              std::string::npos);
-    EXPECT_EQ(RunKesh("--scale '' --max-geo ' 3' ship.opt", dir.path()).output,
-              "warning: --scale '' is not a number: using 0\n");
-    EXPECT_EQ(RunKesh("--scale 1.5e-3 --max-geo=-1 --strict ship.opt", dir.path()).output, "");
-    EXPECT_EQ(RunKesh("--strict --scale x ship.opt", dir.path()).status, 1);
+              "warning: --max-geo 0 writes no geometry set: each 3DO file has a hierarchy but no "
+              "mesh; give 1 or more, or -1 for all\n");
+    EXPECT_EQ(RunKesh("--max-geo 0 --strict ship.opt", dir.path()).status, 1);
 }
 
 TEST(KeshConvert, WarnsOncePerFileAndKindOfEngineLimit) {
@@ -295,7 +332,7 @@ TEST(KeshConvert, TellsWhatWasDoneWithVerboseAndOnlyFailuresWithQuiet) {
         << verbose.output;
 
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
-    EXPECT_EQ(RunKesh("-q --scale x big.opt missing.opt", dir.path()).output,
+    EXPECT_EQ(RunKesh("-q --max-geo 0 big.opt missing.opt", dir.path()).output,
               "missing.opt: cannot open input: No such file or directory\n");
     EXPECT_EQ(RunKesh("-q -v ship.opt", dir.path()).status, 2);
 }
@@ -305,10 +342,10 @@ TEST(KeshConvert, ReportsTheRunAsJson) {
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(2, 600));
     const Result r =
-        RunKesh("--report report.json --max-geo 1x ship.opt big.opt missing.opt", dir.path());
+        RunKesh("--report report.json --dither ship.opt big.opt missing.opt", dir.path());
     EXPECT_EQ(r.status, 1);
     const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
-    EXPECT_EQ(report["warnings"][0]["message"], "--max-geo '1x' is not a number: using 1");
+    EXPECT_EQ(report["warnings"][0]["message"], "--dither has no effect without --textures");
     ASSERT_EQ(report["files"].size(), 3u);
     const nlohmann::json& ship = report["files"][0];
     EXPECT_EQ(ship["input"], "ship.opt");
