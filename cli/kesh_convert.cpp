@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
     app.add_flag("--dither", dither, "Quantise the MAT images by error diffusion");
     app.add_flag("--fit-engine", fitEngine,
                  "Split, pack and simplify every model to fit the game engine's limits");
-    CLI::Option* quietOption = app.add_flag("-q,--quiet", quiet, "Show failures only");
+    CLI::Option* quietOption = app.add_flag("-q,--quiet", quiet,
+                                            "Show failures only (and, with --strict, "
+                                            "the warnings that fail the run)");
     app.add_flag("-v,--verbose", verbose,
                  "Also show what was read and written for each file, and the summary")
         ->excludes(quietOption);
@@ -163,13 +165,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    const kesh::Verbosity verbosity = quiet     ? kesh::Verbosity::Quiet
-                                      : verbose ? kesh::Verbosity::Verbose
-                                                : kesh::Verbosity::Normal;
+    // Under --strict a warning fails the run, so -q still shows the warnings.
+    const kesh::Verbosity verbosity = quiet && strict ? kesh::Verbosity::Problems
+                                      : quiet         ? kesh::Verbosity::Quiet
+                                      : verbose       ? kesh::Verbosity::Verbose
+                                                      : kesh::Verbosity::Normal;
     const bool terminal = isatty(STDERR_FILENO) != 0;
     kesh::TerminalProgress progress(stderr, inputs.files, kesh::StagesPerFile(settings),
                                     terminal && !quiet, verbosity);
-    if (!quiet) {
+    if (verbosity >= kesh::Verbosity::Problems) {
         for (const std::string& warning : runWarnings)
             progress.Print("warning: " + warning);
     }

@@ -41,9 +41,11 @@ void TerminalProgress::SetPosition(int position) {
 void TerminalProgress::FileDone(const FileOutcome& outcome) {
     for (const std::string& failure : FailuresOf(outcome))
         Print(outcome.inputPath + ": " + failure);
-    if (verbosity_ != Verbosity::Quiet) {
+    if (verbosity_ >= Verbosity::Normal) {
         for (const std::string& change : outcome.fitChanges)
             Print(outcome.inputPath + ": " + change);
+    }
+    if (verbosity_ >= Verbosity::Problems) {
         for (const FileWarning& warning : WarningsOf(outcome))
             Print(outcome.inputPath + ": warning: " + Describe(warning));
     }

@@ -337,6 +337,23 @@ TEST(KeshConvert, TellsWhatWasDoneWithVerboseAndOnlyFailuresWithQuiet) {
     EXPECT_EQ(RunKesh("-q -v ship.opt", dir.path()).status, 2);
 }
 
+TEST(KeshConvert, ShowsUnderQuietTheWarningsThatFailAStrictRun) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
+    const Result strict = RunKesh("-q --strict --dither big.opt missing.opt", dir.path());
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.output,
+              "warning: --dither has no effect without --textures\n"
+              "big.opt: warning: 1 mesh has more than 512 vertices (1,202); --fit-engine makes it "
+              "fit\n"
+              "big.opt: warning: 1 mesh has more than 512 faces (600); --fit-engine makes it fit\n"
+              "missing.opt: cannot open input: No such file or directory\n");
+    // Without --strict the warnings do not fail the run, and -q leaves them out.
+    EXPECT_EQ(RunKesh("-q --dither big.opt", dir.path()).output, "");
+    // What fitting changed is not a warning: -q --strict leaves it out.
+    EXPECT_EQ(RunKesh("-q --strict --fit-engine big.opt", dir.path()).output, "");
+}
+
 TEST(KeshConvert, ReportsTheRunAsJson) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
