@@ -22,6 +22,8 @@ const char* LimitName(LimitKind kind) {
             return "geometry-sets";
         case LimitKind::HierarchyNodes:
             return "hierarchy-nodes";
+        case LimitKind::NameBytes:
+            return "name-bytes";
     }
     return "other";
 }
@@ -81,6 +83,8 @@ json FileJson(const FileOutcome& file) {
     object["seconds"] = stats.seconds;
     // With --fit-engine: what fitting changed, one sentence each.
     object["fitChanges"] = file.fitChanges;
+    const std::string fitted = DescribeFit(file.fitTally);
+    object["fitSummary"] = fitted.empty() ? json(nullptr) : json(fitted);
     json warnings = json::array();
     for (const FileWarning& warning : WarningsOf(file))
         warnings.push_back(WarningJson(warning));

@@ -41,9 +41,13 @@ void TerminalProgress::SetPosition(int position) {
 void TerminalProgress::FileDone(const FileOutcome& outcome) {
     for (const std::string& failure : FailuresOf(outcome))
         Print(outcome.inputPath + ": " + failure);
-    if (verbosity_ >= Verbosity::Normal) {
+    if (verbosity_ == Verbosity::Verbose) {
         for (const std::string& change : outcome.fitChanges)
             Print(outcome.inputPath + ": " + change);
+    } else if (verbosity_ == Verbosity::Normal) {
+        // One line a file: a model of many meshes changes in dozens of places.
+        const std::string fitted = DescribeFit(outcome.fitTally);
+        if (!fitted.empty()) Print(outcome.inputPath + ": " + fitted + "; -v lists each change");
     }
     if (verbosity_ >= Verbosity::Problems) {
         for (const FileWarning& warning : WarningsOf(outcome))

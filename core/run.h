@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/result.h"
 #include "core/settings.h"
+#include "fit/fit.h"
 
 namespace kesh {
 
@@ -68,6 +69,7 @@ struct FileOutcome {
     std::string outputClashWith;
     FileStats stats;
     std::vector<std::string> fitChanges;  // with fitEngine: what fitting changed, one line each
+    FitTally fitTally;                    // the same changes, counted
 
     // The 3DO file was written and every MAT file with it.
     bool converted() const { return load.ok() && model3do.ok() && matFailures.empty(); }

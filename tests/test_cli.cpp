@@ -421,15 +421,59 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
                         "\r\033[KConverted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s\n");
 }
 
-TEST(KeshConvert, FitsToTheEngineWhenAskedAndSaysWhatItChanged) {
+TEST(KeshConvert, FitsToTheEngineWhenAskedAndSumsUpWhatItChangedInOneLine) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
-    const Result r = RunKesh("--fit-engine " + Quote(dir / "big.opt"));
+    test::WriteFileBytes(dir / "wide.opt", test::GridOpt(80, 2));
+    const Result r = RunKesh("--fit-engine big.opt wide.opt", dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, dir / "big.opt" +
-                            ": faces written with material -1 (the model has no "
-                            "textures)\n" +
-                            dir / "big.opt" + ": mesh 0 split into 3 parts\n");
+    EXPECT_EQ(r.output,
+              "big.opt: fitted: split 1 mesh into 3, gave untextured faces material -1; -v lists "
+              "each change\n"
+              "wide.opt: fitted: packed 80 meshes into 63, gave untextured faces material -1; -v "
+              "lists each change\n");
+
+    const Result verbose = RunKesh("-v --fit-engine big.opt", dir.path());
+    EXPECT_EQ(verbose.output.find("big.opt: faces written with material -1 (the model has no "
+                                  "textures)\n"
+                                  "big.opt: mesh 0 split into 3 parts\n"
+                                  "big.opt: read 1 mesh"),
+              0u)
+        << verbose.output;
+
+    ASSERT_EQ(RunKesh("--fit-engine --report report.json big.opt", dir.path()).status, 0);
+    const nlohmann::json file =
+        nlohmann::json::parse(test::ReadFileText(dir / "report.json"))["files"][0];
+    EXPECT_EQ(file["fitChanges"], (std::vector<std::string>{
+                                      "faces written with material -1 (the model has no textures)",
+                                      "mesh 0 split into 3 parts"}));
+    EXPECT_EQ(file["fitSummary"], "fitted: split 1 mesh into 3, gave untextured faces material -1");
+}
+
+TEST(KeshConvert, WarnsAboutANameLongerThanTheEngineStoresInBytesFittedOrNot) {
+    ScratchDir dir;
+    // 27 characters and 31 bytes: the name fits, just.
+    const std::string fits = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9_ship_of_twenty_two.opt";
+    const std::string over = "a_ship_name_of_many_many_characters.opt";
+    test::WriteFileBytes(dir / fits, test::SmallShipOpt());
+    test::WriteFileBytes(dir / over, test::SmallShipOpt());
+    const std::string warning =
+        "a_ship_name_of_many_many_characters.opt: warning: its 3DO file name "
+        "a_ship_name_of_many_many_characters.3do has 39 bytes, more than the 31 the engine "
+        "stores; give the OPT file a shorter name\n";
+    for (const char* options : {"", "--fit-engine "}) {
+        const Result r = RunKesh(std::string(options) + Quote(fits) + " " + over, dir.path());
+        EXPECT_EQ(r.status, 0) << options;
+        EXPECT_EQ(r.output, warning) << options;
+    }
+    EXPECT_EQ(RunKesh("--strict " + over, dir.path()).status, 1);
+    ASSERT_EQ(RunKesh("--report report.json " + over, dir.path()).status, 0);
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    const nlohmann::json& limit = report["files"][0]["warnings"][0];
+    EXPECT_EQ(limit["kind"], "engine-limit");
+    EXPECT_EQ(limit["limit"], "name-bytes");
+    EXPECT_EQ(limit["largest"], 39);
+    EXPECT_EQ(limit["most"], 31);
 }
 
 // In a batch, kesh-convert builds the next model in the memory the last one released: the
