@@ -166,6 +166,23 @@ int main(int argc, char** argv) {
     }
 
     // Under --strict a warning fails the run, so -q still shows the warnings.
+    // MAT files go into one folder: prove it writable now, rather than fail once per texture
+    // after 3DO files that list them were written.
+    if (textures) {
+        if (const std::string why = kesh::WhyNotWritable(settings.matDir); !why.empty()) {
+            if (settings.matDir.empty()) {
+                std::fprintf(stderr,
+                             "kesh-convert: cannot write MAT files in the current folder: %s; "
+                             "name another with --mat-dir\n",
+                             why.c_str());
+            } else {
+                std::fprintf(stderr, "kesh-convert: --mat-dir %s: cannot write in the folder: %s\n",
+                             settings.matDir.c_str(), why.c_str());
+            }
+            return kExitUsage;
+        }
+    }
+
     const kesh::Verbosity verbosity = quiet && strict ? kesh::Verbosity::Problems
                                       : quiet         ? kesh::Verbosity::Quiet
                                       : verbose       ? kesh::Verbosity::Verbose

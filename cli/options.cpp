@@ -4,12 +4,14 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <system_error>
 
 #include "frontend/opt_files.h"
@@ -106,6 +108,28 @@ std::string MakeFolder(const std::string& option, const std::string& folder) {
     if (!error && std::filesystem::is_directory(folder, error)) return {};
     const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
     return option + " " + folder + ": cannot create the folder: " + reason;
+}
+
+std::string WhyNotWritable(const std::string& folder) {
+    // A name of the clock and a random number, created only if it does not exist yet: the
+    // check never touches a file of the user's.
+    std::random_device random;
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string path =
+            prefix + ".kesh-write-check-" + std::to_string(ticks) + "-" + std::to_string(random());
+        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        if (file == nullptr) {
+            if (errno == EEXIST) continue;
+            return std::strerror(errno);
+        }
+        std::fclose(file);
+        std::remove(path.c_str());
+        return {};
+    }
+    return std::strerror(EEXIST);
 }
 
 }  // namespace kesh

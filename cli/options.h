@@ -43,4 +43,9 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
 // e.g. "--output-dir out: cannot create the folder: Permission denied". Empty on success.
 std::string MakeFolder(const std::string& option, const std::string& folder);
 
+// Whether files can be created in `folder` ("" for the current one), proved by creating and
+// removing a file of a name no other file has there. The reason when they cannot, e.g.
+// "Permission denied"; empty when they can.
+std::string WhyNotWritable(const std::string& folder);
+
 }  // namespace kesh

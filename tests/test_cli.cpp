@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +31,11 @@ struct Result {
 };
 
 // Runs kesh-convert with `arguments` (already quoted for the shell), standard error not a
-// terminal, and returns its exit status and output.
-Result RunKesh(const std::string& arguments, const std::string& workDir = ".") {
-    const std::string command =
-        "cd '" + workDir + "' && '" KESH_CONVERT_PATH "' " + arguments + " 2>&1 </dev/null";
+// terminal, and returns its exit status and output. `launcher` comes before the program.
+Result RunKesh(const std::string& arguments, const std::string& workDir = ".",
+               const std::string& launcher = "") {
+    const std::string command = "cd '" + workDir + "' && " + launcher + "'" KESH_CONVERT_PATH "' " +
+                                arguments + " 2>&1 </dev/null";
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -177,6 +179,40 @@ TEST(KeshConvert, WarnsThatMaxGeoZeroWritesNoGeometrySet) {
               "warning: --max-geo 0 writes no geometry set: each 3DO file has a hierarchy but no "
               "mesh; give 1 or more, or -1 for all\n");
     EXPECT_EQ(RunKesh("--max-geo 0 --strict ship.opt", dir.path()).status, 1);
+}
+
+// Root may write anywhere: as root, the program runs as the user nobody, whom a folder's
+// mode refuses.
+TEST(KeshConvert, RefusesAMatFolderItCannotWriteBeforeWritingAnything) {
+    const std::string asUser =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "map.cmp", std::vector<uint8_t>(832, 7));
+    ASSERT_EQ(mkdir((dir / "locked").c_str(), 0555), 0);
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);  // whatever the umask
+
+    const Result named =
+        RunKesh("--textures --colour-map map.cmp --mat-dir locked ship.opt", dir.path(), asUser);
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.output,
+              "kesh-convert: --mat-dir locked: cannot write in the folder: Permission denied\n");
+    const Result here =
+        RunKesh("--textures --colour-map ../map.cmp ../ship.opt", dir / "locked", asUser);
+    EXPECT_EQ(here.status, 2);
+    EXPECT_EQ(here.output,
+              "kesh-convert: cannot write MAT files in the current folder: Permission denied; "
+              "name another with --mat-dir\n");
+    EXPECT_EQ(test::ListDir(dir.path()),
+              (std::vector<std::string>{"locked", "map.cmp", "ship.opt"}));
+    EXPECT_TRUE(test::ListDir(dir / "locked").empty());
+
+    // A folder that can be written is left as it was found, but for the MAT files.
+    const Result open =
+        RunKesh("--textures --colour-map map.cmp --mat-dir mats ship.opt", dir.path(), asUser);
+    EXPECT_EQ(open.status, 0) << open.output;
+    EXPECT_EQ(test::ListDir(dir / "mats"), std::vector<std::string>{"ship_00000.mat"});
 }
 
 TEST(KeshConvert, WarnsOncePerFileAndKindOfEngineLimit) {
