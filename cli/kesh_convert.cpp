@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/colour_map_search.h"
 #include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
@@ -76,9 +77,9 @@ int main(int argc, char** argv) {
     app.add_flag("--no-xwa", noXwa,
                  "The OPTs are not XW-Alliance models: read the 16th palette, not the 8th");
     app.add_flag("--textures", textures, "Also write every texture as a MAT file");
-    CLI::Option* colourMapOption =
-        app.add_option("--colour-map", colourMap, "CMP colour map for the MAT files")
-            ->capture_default_str();
+    CLI::Option* colourMapOption = app.add_option(
+        "--colour-map", colourMap,
+        std::string("CMP colour map for the MAT files (") + kesh::kColourMapSearchHelp + ")");
     app.add_option("-o,--output-dir", outputDir,
                    "Folder of the 3DO files (created when missing); default: beside each input");
     app.add_option("--mat-dir", matDir,
@@ -134,14 +135,6 @@ int main(int argc, char** argv) {
     settings.matDir = textures ? matDir : std::string();
     settings.uniqueMatNames = uniqueMatNames;
 
-    // Nothing is written when the colour map is not whole: every MAT file would be wrong.
-    const std::string colourMapProblem =
-        kesh::DescribeColourMap(settings, kesh::CheckColourMap(settings));
-    if (!colourMapProblem.empty()) {
-        std::fprintf(stderr, "kesh-convert: %s\n", colourMapProblem.c_str());
-        return kExitUsage;
-    }
-
     std::vector<std::string> runWarnings;
     if (colourMapOption->count() > 0 && !textures) {
         runWarnings.push_back("--colour-map has no effect without --textures");
@@ -155,6 +148,25 @@ int main(int argc, char** argv) {
     }
     kesh::InputList inputs = kesh::ExpandInputs(arguments, recursive);
     runWarnings.insert(runWarnings.end(), inputs.warnings.begin(), inputs.warnings.end());
+
+    // Nothing is written when the colour map is not whole: every MAT file would be wrong.
+    if (textures) {
+        const kesh::ColourMapChoice choice = kesh::ChooseColourMap(
+            colourMapOption->count() > 0 ? colourMap : std::string(), inputs.files);
+        if (choice.path.empty()) {
+            std::fprintf(stderr, "kesh-convert: %s\n",
+                         kesh::DescribeMissingColourMap(choice).c_str());
+            return kExitUsage;
+        }
+        settings.colourMapFile = choice.path;
+        const kesh::StageResult check = kesh::CheckColourMap(settings);
+        if (const std::string problem = kesh::DescribeColourMap(settings, check);
+            !problem.empty()) {
+            std::fprintf(stderr, "kesh-convert: %s; name another with --colour-map FILE\n",
+                         problem.c_str());
+            return kExitUsage;
+        }
+    }
 
     for (const auto& [option, folder] :
          {std::pair{"--output-dir", settings.outputDir}, std::pair{"--mat-dir", settings.matDir}}) {

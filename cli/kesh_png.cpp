@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/colour_map_search.h"
 #include "cli/png_image.h"
 #include "core/model.h"
 #include "core/output_file.h"
@@ -80,31 +81,25 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Loads the colour map named on the command line or, without one, the default file from the
-// first of `folders` that holds it. False when none loads; the reason is in `problem`.
-bool LoadColourMap(const std::string& named, const std::vector<std::string>& folders,
-                   kesh::ColourMap& colourMap, std::string& problem) {
-    std::vector<std::string> candidates;
-    if (!named.empty()) {
-        candidates.push_back(named);
-    } else {
-        for (const std::string& folder : folders) {
-            candidates.push_back(folder.empty() ? kesh::kDefaultColourMapFile
-                                                : folder + "/" + kesh::kDefaultColourMapFile);
-        }
+// Loads the colour map named on the command line or, without one, the default file where
+// kesh-convert finds it for `input`. False when none loads; the reason is in `problem`.
+bool LoadColourMap(const std::string& named, const std::string& input, kesh::ColourMap& colourMap,
+                   std::string& problem) {
+    const kesh::ColourMapChoice choice = kesh::ChooseColourMap(named, {input});
+    if (choice.path.empty()) {
+        problem = kesh::DescribeMissingColourMap(choice);
+        return false;
     }
-    for (const std::string& path : candidates) {
-        kesh::StageResult loaded = colourMap.Load(path.c_str());
-        if (!loaded) {
-            problem = path + ": cannot open colour map: " + std::strerror(loaded.systemError);
-            continue;
-        }
-        if (loaded.damaged) {
-            Warning(path + ": colour map shorter than 832 bytes; the missing entries are black");
-        }
-        return true;
+    kesh::StageResult loaded = colourMap.Load(choice.path.c_str());
+    if (!loaded) {
+        problem = choice.path + ": cannot open colour map: " + std::strerror(loaded.systemError) +
+                  "; name another with --colour-map FILE";
+        return false;
     }
-    return false;
+    if (loaded.damaged) {
+        Warning(choice.path + ": colour map shorter than 832 bytes; the missing entries are black");
+    }
+    return true;
 }
 
 int ModelToPng(const std::string& modelPath, const std::string& mapPath, const std::string& matDir,
@@ -128,7 +123,7 @@ int ModelToPng(const std::string& modelPath, const std::string& mapPath, const s
     kesh::ColourMap colourMap;
     std::string problem;
     std::vector<kesh::RgbImage> materials;
-    if (LoadColourMap(mapPath, {FolderOf(modelPath), ""}, colourMap, problem)) {
+    if (LoadColourMap(mapPath, modelPath, colourMap, problem)) {
         std::vector<std::string> warnings;
         materials = kesh::LoadMaterialImages(model, colourMap, folders, warnings);
         for (const std::string& warning : warnings)
@@ -138,8 +133,7 @@ int ModelToPng(const std::string& modelPath, const std::string& mapPath, const s
             Error(problem);
             return kExitFailed;
         }
-        Warning("no colour map (" + std::string(kesh::kDefaultColourMapFile) +
-                ") beside the model or in the current folder; every face is drawn in grey");
+        Warning(problem + "; every face is drawn in grey");
     }
     return WriteRgbPng(kesh::DrawSheet(model, static_cast<size_t>(geoset), materials, size),
                        outPath);
@@ -164,11 +158,8 @@ int OptSheetToPng(const std::string& optPath, const std::string& mapPath, bool n
     if (!LoadOptModel(optPath, noXwa, model)) return kExitFailed;
     kesh::ColourMap colourMap;
     std::string problem;
-    if (!LoadColourMap(mapPath, {FolderOf(optPath), ""}, colourMap, problem)) {
-        Error(mapPath.empty() ? "no colour map (" + std::string(kesh::kDefaultColourMapFile) +
-                                    ") beside the model or in the current folder; name one "
-                                    "with --colour-map"
-                              : problem);
+    if (!LoadColourMap(mapPath, optPath, colourMap, problem)) {
+        Error(problem);
         return kExitFailed;
     }
 
@@ -337,8 +328,8 @@ int main(int argc, char** argv) {
                     "With --all: enlargement (default: the narrowest texture 64 pixels wide)")
         ->check(CLI::Range(1, 64));
     opt->add_option("--colour-map", mapPath,
-                    "With --all: CMP colour map (default: uicolorm.cmp beside the OPT, then in "
-                    "the current folder)");
+                    std::string("With --all: CMP colour map (") + kesh::kColourMapSearchHelp +
+                        ", as for kesh-convert)");
     opt->add_flag("--dither", dither, "With --all: quantise by error diffusion");
     opt->add_flag("--no-xwa", noXwa,
                   "The OPT is not an XW-Alliance model: read the 16th palette, not the 8th");
@@ -353,9 +344,9 @@ int main(int argc, char** argv) {
         "PNG of a converted 3DO model seen from the front, the side, the top and at "
         "three quarters");
     model->add_option("FILE", modelPath, "3DO file")->required();
-    model->add_option("--colour-map", mapPath,
-                      "CMP colour map (default: uicolorm.cmp beside the model, then in the "
-                      "current folder)");
+    model->add_option(
+        "--colour-map", mapPath,
+        std::string("CMP colour map (") + kesh::kColourMapSearchHelp + ", as for kesh-convert)");
     model->add_option("--mat-dir", matDir,
                       "Folder of the MAT files (default: the model's folder, then the current "
                       "folder)");

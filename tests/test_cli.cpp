@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/colour_map_search.h"
 #include "cli/terminal_progress.h"
 #include "core/run.h"
 #include "core/version.h"
@@ -114,10 +115,12 @@ TEST(KeshConvert, RefusesAColourMapThatIsMissingOrShortBeforeWritingAnything) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.output,
               "kesh-convert: colour map nowhere.cmp: cannot open input: No such file or "
-              "directory\n");
+              "directory; name another with --colour-map FILE\n");
     const Result cut = RunKesh("--textures --colour-map short.cmp ship.opt", dir.path());
     EXPECT_EQ(cut.status, 2);
-    EXPECT_EQ(cut.output, "kesh-convert: colour map short.cmp: shorter than 832 bytes\n");
+    EXPECT_EQ(cut.output,
+              "kesh-convert: colour map short.cmp: shorter than 832 bytes; name another with "
+              "--colour-map FILE\n");
     EXPECT_EQ(test::ListDir(dir.path()), (std::vector<std::string>{"ship.opt", "short.cmp"}));
     // Without --textures the colour map is not needed, and naming one is a warning.
     const Result unused = RunKesh("--colour-map nowhere.cmp ship.opt", dir.path());
@@ -126,6 +129,68 @@ TEST(KeshConvert, RefusesAColourMapThatIsMissingOrShortBeforeWritingAnything) {
     const Result noMats = RunKesh("--mat-dir mats ship.opt", dir.path());
     EXPECT_EQ(noMats.output, "warning: --mat-dir has no effect without --textures\n");
     EXPECT_FALSE(test::FileExists(dir / "mats"));
+}
+
+// A colour map of greys, darkest first or, `reversed`, lightest first.
+std::vector<uint8_t> GreyColourMap(bool reversed) {
+    std::vector<uint8_t> bytes(64, 0);
+    for (int i = 0; i < 256; ++i)
+        bytes.insert(bytes.end(), 3, static_cast<uint8_t>(reversed ? 255 - i : i));
+    return bytes;
+}
+
+TEST(KeshConvert, LooksForTheDefaultColourMapHereThenBesideTheInputsAndSaysWhere) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "ships").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "more").c_str(), 0755), 0);
+    test::WriteFileBytes(dir / "ships/ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "more/tie.opt", test::SmallShipOpt());
+    const Result none = RunKesh("--textures ships/ship.opt more/tie.opt", dir.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.output,
+              "kesh-convert: no colour map: found no uicolorm.cmp in the current folder or in "
+              "ships, more; name one with --colour-map FILE\n");
+    EXPECT_EQ(test::ListDir(dir / "ships"), std::vector<std::string>{"ship.opt"});
+
+    // Beside the second input.
+    test::WriteFileBytes(dir / "more/uicolorm.cmp", GreyColourMap(false));
+    EXPECT_EQ(RunKesh("--textures ships/ship.opt more/tie.opt", dir.path()).status, 0);
+    const std::vector<uint8_t> besideInput = test::ReadFileBytes(dir / "ship_00000.mat");
+    ASSERT_EQ(
+        RunKesh("--textures --colour-map more/uicolorm.cmp ships/ship.opt", dir.path()).status, 0);
+    EXPECT_TRUE(test::ReadFileBytes(dir / "ship_00000.mat") == besideInput);
+
+    // The current folder's comes first, as it always did.
+    test::WriteFileBytes(dir / "uicolorm.cmp", GreyColourMap(true));
+    EXPECT_EQ(RunKesh("--textures ships/ship.opt more/tie.opt", dir.path()).status, 0);
+    EXPECT_FALSE(test::ReadFileBytes(dir / "ship_00000.mat") == besideInput);
+    ASSERT_EQ(RunKesh("--textures --colour-map uicolorm.cmp ships/ship.opt", dir.path()).status, 0);
+    const std::vector<uint8_t> here = test::ReadFileBytes(dir / "ship_00000.mat");
+    ASSERT_EQ(RunKesh("--textures ships/ship.opt more/tie.opt", dir.path()).status, 0);
+    EXPECT_TRUE(test::ReadFileBytes(dir / "ship_00000.mat") == here);
+
+    const Result help = RunKesh("--help");
+    EXPECT_NE(
+        help.output.find("default: uicolorm.cmp in the current folder, else beside the first input "
+                         "that has one"),
+        std::string::npos)
+        << help.output;
+}
+
+TEST(ColourMapSearch, NamesTheFirstFewFoldersItLookedIn) {
+    EXPECT_EQ(ChooseColourMap("my.cmp", {"a/x.opt"}).path, "my.cmp");
+    ColourMapChoice choice =
+        ChooseColourMap("", {"x.opt", "/nowhere/a/x.opt", "/nowhere/a/y.opt", "/nowhere/b/x.opt",
+                             "/x.opt", "/nowhere/d/x.opt", "/nowhere/e/x.opt"});
+    EXPECT_EQ(choice.path, "");
+    EXPECT_EQ(choice.folders, (std::vector<std::string>{"", "/nowhere/a", "/nowhere/b", "/",
+                                                        "/nowhere/d", "/nowhere/e"}));
+    EXPECT_EQ(DescribeMissingColourMap(choice),
+              "no colour map: found no uicolorm.cmp in the current folder or in /nowhere/a, "
+              "/nowhere/b, / and 2 more folders; name one with --colour-map FILE");
+    EXPECT_EQ(DescribeMissingColourMap(ChooseColourMap("", {"x.opt"})),
+              "no colour map: found no uicolorm.cmp in the current folder; name one with "
+              "--colour-map FILE");
 }
 
 TEST(KeshConvert, RefusesAScaleOrMaxGeoThatIsNotWhollyANumberBeforeWritingAnything) {

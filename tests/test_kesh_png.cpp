@@ -296,6 +296,25 @@ TEST(KeshPngOpt, SheetsEveryTextureBesideItsQuantisedVersion) {
     EXPECT_EQ(DecodePng(dir / "z.png").width, 8u * 3 + 2 * 8 * 2);
 }
 
+// The same search as kesh-convert's: the current folder, then beside the input.
+TEST(KeshPngOpt, LooksForTheDefaultColourMapWhereKeshConvertDoesAndSaysWhere) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "ship.opt",
+                         test::BuildOpt({.nodes = {test::PlainTexture(2, 2, 3)}}).bytes);
+    const std::string arguments =
+        "opt " + Quote(dir / "ship.opt") + " --all -o " + Quote(dir / "all.png");
+    Result none = RunKeshPng(arguments);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output,
+              "kesh-png: no colour map: found no uicolorm.cmp in the current folder or in " +
+                  dir.path() + "; name one with --colour-map FILE\n");
+    test::WriteFileBytes(dir / "uicolorm.cmp", CmpFile());
+    EXPECT_EQ(RunKeshPng(arguments).status, 0);
+    EXPECT_NE(RunKeshPng("opt --help")
+                  .output.find("uicolorm.cmp in the current folder, else beside the first input"),
+              std::string::npos);
+}
+
 TEST(KeshPng, RefusesAnOutputNameThatDoesNotEndInPng) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "map.cmp", CmpFile());
