@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options.h"
 #include "frontend/run_messages.h"
 
 namespace kesh {
@@ -61,7 +62,7 @@ json FileJson(const FileOutcome& file) {
     object["input"] = file.inputPath;
     object["output"] = file.outputPath;
     object["outcome"] = file.converted() ? "converted" : "failed";
-    const std::vector<std::string> failures = FailuresOf(file);
+    const std::vector<std::string> failures = FailuresOnCommandLine(file);
     if (failures.empty()) {
         object["error"] = nullptr;
     } else {

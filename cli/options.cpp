@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "frontend/opt_files.h"
+#include "frontend/run_messages.h"
 
 namespace kesh {
 
@@ -100,6 +101,15 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
         list.files.insert(list.files.end(), found.begin(), found.end());
     }
     return list;
+}
+
+std::vector<std::string> FailuresOnCommandLine(const FileOutcome& file) {
+    std::error_code error;
+    if (file.load.failure == Failure::CannotOpen &&
+        std::filesystem::is_directory(file.inputPath, error)) {
+        return {"a folder, not an OPT file; -r converts the OPT files below it"};
+    }
+    return FailuresOf(file);
 }
 
 std::string MakeFolder(const std::string& option, const std::string& folder) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run.h"
 #include "core/settings.h"
 
 namespace kesh {
@@ -38,6 +39,11 @@ struct InputList {
 // it whose name ends in ".opt" in any case, in sorted order (a folder with none gets a
 // warning). Without `recursive` a folder stays an argument, which the run reports.
 InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive);
+
+// The failures of one file in kesh-convert's words: those of FailuresOf, except that a
+// folder named without -r says "a folder, not an OPT file; -r converts the OPT files below
+// it".
+std::vector<std::string> FailuresOnCommandLine(const FileOutcome& file);
 
 // Creates `folder` and its parents when missing; an error text for `option` when it cannot,
 // e.g. "--output-dir out: cannot create the folder: Permission denied". Empty on success.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/options.h"
 #include "frontend/run_messages.h"
 
 namespace kesh {
@@ -39,7 +40,7 @@ void TerminalProgress::SetPosition(int position) {
 }
 
 void TerminalProgress::FileDone(const FileOutcome& outcome) {
-    for (const std::string& failure : FailuresOf(outcome))
+    for (const std::string& failure : FailuresOnCommandLine(outcome))
         Print(outcome.inputPath + ": " + failure);
     if (verbosity_ == Verbosity::Verbose) {
         for (const std::string& change : outcome.fitChanges)

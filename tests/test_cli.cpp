@@ -365,6 +365,21 @@ TEST(KeshConvert, WarnsWhenTwoInputsOfOneNameWriteOneOutput) {
     EXPECT_EQ(RunKesh("a/tie.opt a/tie.opt -o out", dir.path()).output, "");
 }
 
+TEST(KeshConvert, SaysThatRecursiveConvertsTheFilesOfAFolderGivenWithoutIt) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "ships").c_str(), 0755), 0);
+    test::WriteFileBytes(dir / "ships/ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "tie.opt", test::SmallShipOpt());
+    const Result r = RunKesh("--report report.json ships tie.opt", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "ships: a folder, not an OPT file; -r converts the OPT files below it\n");
+    EXPECT_TRUE(test::FileExists(dir / "tie.3do"));  // the rest of the batch still converts
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    EXPECT_EQ(report["files"][0]["error"],
+              "a folder, not an OPT file; -r converts the OPT files below it");
+    EXPECT_EQ(RunKesh("-r ships", dir.path()).status, 0);
+}
+
 TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
     ScratchDir dir;
     for (const char* folder : {"fleet", "fleet/b", "fleet/a", "empty"})
@@ -376,7 +391,8 @@ TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
 
     const Result flat = RunKesh("fleet", dir.path());
     EXPECT_EQ(flat.status, 1);
-    EXPECT_EQ(flat.output, "fleet: cannot open input: Is a directory\n");
+    EXPECT_EQ(flat.output,
+              "fleet: a folder, not an OPT file; -r converts the OPT files below it\n");
 
     const Result r = RunKesh("-r -v fleet empty", dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
