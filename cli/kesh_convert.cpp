@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
 
     int status = report.allConverted() && !(strict && warnings > 0) ? 0 : kExitFailed;
     if (!reportPath.empty() &&
-        !WriteReport(reportPath, kesh::ReportJson(report, runWarnings, seconds))) {
+        !WriteReport(reportPath, kesh::ReportJson(report, {settings, scaleText, recursive, strict},
+                                                  runWarnings, seconds))) {
         std::fprintf(stderr, "kesh-convert: --report %s: cannot write the report: %s\n",
                      reportPath.c_str(), std::strerror(errno));
         status = kExitFailed;

@@ -137,6 +137,7 @@ void CountWork(const OptModel& model, const RunSettings& settings, FileOutcome& 
             failed = failed || failure.path == name;
         if (failed) continue;
         ++stats.matFiles;
+        stats.matPaths.push_back(name);
         stats.bytesWritten += FileSize(name);
     }
 }

@@ -45,8 +45,9 @@ struct FileStats {
     int64_t faces = 0;
     int64_t levels = 0;  // levels of detail
     int64_t textures = 0;
-    int64_t matFiles = 0;      // MAT files written
-    int64_t bytesWritten = 0;  // the 3DO file and the MAT files together
+    int64_t matFiles = 0;               // MAT files written
+    std::vector<std::string> matPaths;  // their paths, in the order of the textures
+    int64_t bytesWritten = 0;           // the 3DO file and the MAT files together
     double seconds = 0.0;
 };
 

@@ -507,6 +507,41 @@ TEST(KeshConvert, ReportsTheRunAsJson) {
     EXPECT_EQ(nlohmann::json::parse(out.output)["files"][0]["outcome"], "converted");
 }
 
+TEST(KeshConvert, TheJsonReportListsTheMatFilesTheOptionsAndTheVersion) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "map.cmp", GreyColourMap(false));
+    const Result r = RunKesh(
+        "--report report.json --textures --colour-map map.cmp --mat-dir mats -o out --scale 1e-3 "
+        "--group gold --max-geo=-1 --no-xwa --dither ship.opt",
+        dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    EXPECT_EQ(report["program"], "kesh-convert");
+    EXPECT_EQ(report["version"], kVersion);
+    const nlohmann::json expected = {
+        {"scale", 0.001},     {"group", "gold"},    {"maxGeo", -1},
+        {"xwa", false},       {"textures", true},   {"colourMap", "map.cmp"},
+        {"outputDir", "out"}, {"matDir", "mats"},   {"recursive", false},
+        {"dither", true},     {"fitEngine", false}, {"uniqueMatNames", false},
+        {"strict", false}};
+    EXPECT_EQ(report["options"], expected);
+    const nlohmann::json& written = report["files"][0]["written"];
+    EXPECT_EQ(written["matFiles"], 1);
+    EXPECT_EQ(written["matPaths"], std::vector<std::string>{"mats/ship_00000.mat"});
+    EXPECT_TRUE(test::FileExists(dir / "mats/ship_00000.mat"));
+
+    // Without textures: no colour map, no MAT file, and the defaults.
+    ASSERT_EQ(RunKesh("--report report.json ship.opt", dir.path()).status, 0);
+    const nlohmann::json plain = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    EXPECT_TRUE(plain["options"]["colourMap"].is_null());
+    EXPECT_TRUE(plain["options"]["outputDir"].is_null());
+    EXPECT_EQ(plain["options"]["scale"], 0.00243902);
+    EXPECT_EQ(plain["options"]["group"], "red");
+    EXPECT_EQ(plain["options"]["xwa"], true);
+    EXPECT_TRUE(plain["files"][0]["written"]["matPaths"].empty());
+}
+
 // On a terminal the messages of each file come as it is done, above the bar; the bar counts
 // files and names the current one.
 TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
