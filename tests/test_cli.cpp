@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,14 +32,11 @@ struct Result {
     std::string output;  // standard output and standard error together
 };
 
-// Runs kesh-convert with `arguments` (already quoted for the shell), standard error not a
-// terminal, and returns its exit status and output. `launcher` comes before the program.
-Result RunKesh(const std::string& arguments, const std::string& workDir = ".",
-               const std::string& launcher = "") {
-    const std::string command = "cd '" + workDir + "' && " + launcher + "'" KESH_CONVERT_PATH "' " +
-                                arguments + " 2>&1 </dev/null";
+// Runs a shell command, standard error into standard output and no standard input, and
+// returns its exit status and output.
+Result RunCommand(const std::string& command) {
     Result result;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
     if (pipe == nullptr) return result;
     std::array<char, 4096> chunk{};
     size_t n = 0;
@@ -47,6 +45,12 @@ Result RunKesh(const std::string& arguments, const std::string& workDir = ".",
     const int raw = pclose(pipe);
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return result;
+}
+
+// Runs kesh-convert with `arguments` (already quoted for the shell), standard error not a
+// terminal, and returns its exit status and output.
+Result RunKesh(const std::string& arguments, const std::string& workDir = ".") {
+    return RunCommand("cd '" + workDir + "' && '" KESH_CONVERT_PATH "' " + arguments);
 }
 
 std::string Quote(const std::string& path) {
@@ -246,36 +250,41 @@ TEST(KeshConvert, WarnsThatMaxGeoZeroWritesNoGeometrySet) {
     EXPECT_EQ(RunKesh("--max-geo 0 --strict ship.opt", dir.path()).status, 1);
 }
 
-// Root may write anywhere: as root, the program runs as the user nobody, whom a folder's
-// mode refuses.
+// Root may write anywhere: as root, a copy of the program in the scratch folder (which the
+// build folder may not be) runs as the user nobody, whom a folder's mode refuses.
 TEST(KeshConvert, RefusesAMatFolderItCannotWriteBeforeWritingAnything) {
-    const std::string asUser =
-        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     ScratchDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
+    std::filesystem::copy_file(KESH_CONVERT_PATH, dir / "bin/kesh-convert");
+    ASSERT_EQ(chmod((dir / "bin/kesh-convert").c_str(), 0755), 0);
+    const std::string program =
+        (geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+        Quote(dir / "bin/kesh-convert");
+    const auto run = [&](const std::string& arguments, const std::string& workDir) {
+        return RunCommand("cd " + Quote(workDir) + " && " + program + " " + arguments);
+    };
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "map.cmp", std::vector<uint8_t>(832, 7));
     ASSERT_EQ(mkdir((dir / "locked").c_str(), 0555), 0);
     ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);  // whatever the umask
 
     const Result named =
-        RunKesh("--textures --colour-map map.cmp --mat-dir locked ship.opt", dir.path(), asUser);
+        run("--textures --colour-map map.cmp --mat-dir locked ship.opt", dir.path());
     EXPECT_EQ(named.status, 2);
     EXPECT_EQ(named.output,
               "kesh-convert: --mat-dir locked: cannot write in the folder: Permission denied\n");
-    const Result here =
-        RunKesh("--textures --colour-map ../map.cmp ../ship.opt", dir / "locked", asUser);
+    const Result here = run("--textures --colour-map ../map.cmp ../ship.opt", dir / "locked");
     EXPECT_EQ(here.status, 2);
     EXPECT_EQ(here.output,
               "kesh-convert: cannot write MAT files in the current folder: Permission denied; "
               "name another with --mat-dir\n");
     EXPECT_EQ(test::ListDir(dir.path()),
-              (std::vector<std::string>{"locked", "map.cmp", "ship.opt"}));
+              (std::vector<std::string>{"bin", "locked", "map.cmp", "ship.opt"}));
     EXPECT_TRUE(test::ListDir(dir / "locked").empty());
 
     // A folder that can be written is left as it was found, but for the MAT files.
-    const Result open =
-        RunKesh("--textures --colour-map map.cmp --mat-dir mats ship.opt", dir.path(), asUser);
+    const Result open = run("--textures --colour-map map.cmp --mat-dir mats ship.opt", dir.path());
     EXPECT_EQ(open.status, 0) << open.output;
     EXPECT_EQ(test::ListDir(dir / "mats"), std::vector<std::string>{"ship_00000.mat"});
 }
