@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
                                             "Show failures only (and, with --strict, "
                                             "the warnings that fail the run)");
     app.add_flag("-v,--verbose", verbose,
-                 "Also show what was read and written for each file, and the summary")
+                 "Also show what was read and written for each file, every change "
+                 "--fit-engine made, and the summary")
         ->excludes(quietOption);
     app.add_flag("--strict", strict, "Any warning makes the exit status 1");
     app.add_option("--report", reportPath,
@@ -177,7 +178,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Under --strict a warning fails the run, so -q still shows the warnings.
     // MAT files go into one folder: prove it writable now, rather than fail once per texture
     // after 3DO files that list them were written.
     if (textures) {
@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Under --strict a warning fails the run, so -q still shows the warnings.
     const kesh::Verbosity verbosity = quiet && strict ? kesh::Verbosity::Problems
                                       : quiet         ? kesh::Verbosity::Quiet
                                       : verbose       ? kesh::Verbosity::Verbose
