@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/colour_map_search.h"
 #include "cli/png_image.h"
 #include "core/model.h"
 #include "core/output_file.h"
 #include "core/read_file.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "reader3do/reader3do.h"
 #include "render/materials.h"
 #include "render/model_view.h"
@@ -128,31 +130,25 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Loads the colour map named on the command line or, without one, the default file from the
-// first of `folders` that holds it. False when none loads; the reason is in `problem`.
-bool LoadColourMap(const std::string& named, const std::vector<std::string>& folders,
-                   kesh::ColourMap& colourMap, std::string& problem) {
-    std::vector<std::string> candidates;
-    if (!named.empty()) {
-        candidates.push_back(named);
-    } else {
-        for (const std::string& folder : folders) {
-            candidates.push_back(folder.empty() ? kesh::kDefaultColourMapFile
-                                                : folder + "/" + kesh::kDefaultColourMapFile);
-        }
+// Loads the colour map named on the command line or, without one, the default file where
+// kesh-convert finds it for `input`. False when none loads; the reason is in `problem`.
+bool LoadColourMap(const std::string& named, const std::string& input, kesh::ColourMap& colourMap,
+                   std::string& problem) {
+    const kesh::ColourMapChoice choice = kesh::ChooseColourMap(named, {input});
+    if (choice.path.empty()) {
+        problem = kesh::DescribeMissingColourMap(choice);
+        return false;
     }
-    for (const std::string& path : candidates) {
-        kesh::StageResult loaded = colourMap.Load(path.c_str());
-        if (!loaded) {
-            problem = path + ": cannot open colour map: " + std::strerror(loaded.systemError);
-            continue;
-        }
-        if (loaded.damaged) {
-            Warning(path + ": colour map shorter than 832 bytes; the missing entries are black");
-        }
-        return true;
+    kesh::StageResult loaded = colourMap.Load(choice.path.c_str());
+    if (!loaded) {
+        problem = choice.path + ": cannot open colour map: " + std::strerror(loaded.systemError) +
+                  "; name another with --colour-map FILE";
+        return false;
     }
-    return false;
+    if (loaded.damaged) {
+        Warning(choice.path + ": colour map shorter than 832 bytes; the missing entries are black");
+    }
+    return true;
 }
 
 int ModelToPng(const std::string& modelPath, const std::string& mapPath, const std::string& matDir,
@@ -177,7 +173,7 @@ int ModelToPng(const std::string& modelPath, const std::string& mapPath, const s
     kesh::ColourMap colourMap;
     std::string problem;
     std::vector<kesh::RgbImage> materials;
-    if (LoadColourMap(mapPath, {FolderOf(modelPath), ""}, colourMap, problem)) {
+    if (LoadColourMap(mapPath, modelPath, colourMap, problem)) {
         std::vector<std::string> warnings;
         materials = kesh::LoadMaterialImages(model, colourMap, folders, warnings);
         for (const std::string& warning : warnings)
@@ -187,8 +183,7 @@ int ModelToPng(const std::string& modelPath, const std::string& mapPath, const s
             Error(problem);
             return kExitFailed;
         }
-        Warning("no colour map (" + std::string(kesh::kDefaultColourMapFile) +
-                ") beside the model or in the current folder; every face is drawn in grey");
+        Warning(problem + "; every face is drawn in grey");
     }
     return WriteRgbPng(kesh::DrawSheet(model, static_cast<size_t>(geoset), materials, size),
                        outPath);
@@ -213,11 +208,8 @@ int OptSheetToPng(const std::string& optPath, const std::string& mapPath, bool n
     if (!LoadOptModel(optPath, noXwa, model)) return kExitFailed;
     kesh::ColourMap colourMap;
     std::string problem;
-    if (!LoadColourMap(mapPath, {FolderOf(optPath), ""}, colourMap, problem)) {
-        Error(mapPath.empty() ? "no colour map (" + std::string(kesh::kDefaultColourMapFile) +
-                                    ") beside the model or in the current folder; name one "
-                                    "with --colour-map"
-                              : problem);
+    if (!LoadColourMap(mapPath, optPath, colourMap, problem)) {
+        Error(problem);
         return kExitFailed;
     }
 
@@ -388,6 +380,7 @@ int main(int argc, char** argv) {
         "Writes a PNG of a MAT image through a colour map, of OPT textures beside their\n"
         "quantised versions, or of a converted 3DO model seen from four sides.",
         "kesh-png"};
+    app.set_version_flag("--version", std::string("kesh-png ") + kesh::kVersion);
     app.require_subcommand(1);
 
     std::string outPath;
@@ -421,8 +414,8 @@ int main(int argc, char** argv) {
                     "pixels on a side; with --texture: 1)")
         ->check(CLI::Range(1, 64));
     opt->add_option("--colour-map", mapPath,
-                    "With --all: CMP colour map (default: uicolorm.cmp beside the OPT, then in "
-                    "the current folder)");
+                    std::string("With --all: CMP colour map (") + kesh::kColourMapSearchHelp +
+                        ", as for kesh-convert)");
     opt->add_flag("--dither", dither, "With --all: quantise by error diffusion");
     opt->add_flag("--no-xwa", noXwa,
                   "The OPT is not an XW-Alliance model: read the 16th palette, not the 8th");
@@ -437,9 +430,9 @@ int main(int argc, char** argv) {
         "PNG of a converted 3DO model seen from the front, the side, the top and at "
         "three quarters");
     model->add_option("FILE", modelPath, "3DO file")->required();
-    model->add_option("--colour-map", mapPath,
-                      "CMP colour map (default: uicolorm.cmp beside the model, then in the "
-                      "current folder)");
+    model->add_option(
+        "--colour-map", mapPath,
+        std::string("CMP colour map (") + kesh::kColourMapSearchHelp + ", as for kesh-convert)");
     model->add_option("--mat-dir", matDir,
                       "Folder of the MAT files (default: the model's folder, then the current "
                       "folder)");

@@ -4,13 +4,18 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <system_error>
 
 #include "frontend/opt_files.h"
+#include "frontend/run_messages.h"
 
 namespace kesh {
 
@@ -20,6 +25,22 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// Whether the C library reads all of `text` as one number (an integer with `integer`), with
+// nothing but blanks before and after it.
+bool WhollyRead(const std::string& text, bool integer) {
+    // The C locale is set by main before any option is read.
+    char* end = nullptr;
+    if (integer) {
+        std::strtoll(text.c_str(), &end, 10);
+    } else {
+        std::strtod(text.c_str(), &end);
+    }
+    if (end == text.c_str()) return false;
+    while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    return *end == '\0';
 }
 
 }  // namespace
@@ -33,21 +54,32 @@ std::optional<int32_t> ParseGroup(const std::string& text) {
     return std::nullopt;
 }
 
-std::string NumberWarning(const std::string& option, const std::string& text, bool integer) {
-    // The C locale is set by main before any option is read.
-    char* end = nullptr;
-    std::string used;
-    if (integer) {
-        std::strtol(text.c_str(), &end, 10);
-        used = std::to_string(TextToInt(text));
-    } else {
-        std::strtod(text.c_str(), &end);
-        char value[64];
-        std::snprintf(value, sizeof value, "%g", static_cast<double>(ScaleFromText(text)));
-        used = value;
+std::string ScaleProblem(const std::string& text) {
+    const std::string example = ": give one such as 0.00243902 or 2.5e-3";
+    if (!WhollyRead(text, false)) return "--scale '" + text + "' is not a number" + example;
+    if (!std::isfinite(ScaleFromText(text))) {
+        return "--scale '" + text + "' is not a finite 32-bit number" + example;
     }
-    if (end != text.c_str() && *end == '\0') return {};
-    return option + " '" + text + "' is not a number: using " + used;
+    return {};
+}
+
+std::string MaxGeoProblem(const std::string& text) {
+    const std::string example = ": give the most geometry sets to write, such as 3, or -1 for all";
+    if (!WhollyRead(text, true)) return "--max-geo '" + text + "' is not a whole number" + example;
+    // The C locale is set by main before any option is read.
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+        return "--max-geo '" + text + "' is out of range" + example;
+    }
+    return {};
+}
+
+std::string MaxGeoWarning(int32_t maxGeo) {
+    if (maxGeo != 0) return {};
+    return "--max-geo 0 writes no geometry set: each 3DO file has a hierarchy but no mesh; give "
+           "1 or more, or -1 for all";
 }
 
 InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive) {
@@ -71,12 +103,43 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
     return list;
 }
 
+std::vector<std::string> FailuresOnCommandLine(const FileOutcome& file) {
+    std::error_code error;
+    if (file.load.failure == Failure::CannotOpen &&
+        std::filesystem::is_directory(file.inputPath, error)) {
+        return {"a folder, not an OPT file; -r converts the OPT files below it"};
+    }
+    return FailuresOf(file);
+}
+
 std::string MakeFolder(const std::string& option, const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!error && std::filesystem::is_directory(folder, error)) return {};
     const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
     return option + " " + folder + ": cannot create the folder: " + reason;
+}
+
+std::string WhyNotWritable(const std::string& folder) {
+    // A name of the clock and a random number, created only if it does not exist yet: the
+    // check never touches a file of the user's.
+    std::random_device random;
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string path =
+            prefix + ".kesh-write-check-" + std::to_string(ticks) + "-" + std::to_string(random());
+        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        if (file == nullptr) {
+            if (errno == EEXIST) continue;
+            return std::strerror(errno);
+        }
+        std::fclose(file);
+        std::remove(path.c_str());
+        return {};
+    }
+    return std::strerror(EEXIST);
 }
 
 }  // namespace kesh

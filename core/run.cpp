@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/model.h"
@@ -137,6 +138,7 @@ void CountWork(const OptModel& model, const RunSettings& settings, FileOutcome& 
             failed = failed || failure.path == name;
         if (failed) continue;
         ++stats.matFiles;
+        stats.matPaths.push_back(name);
         stats.bytesWritten += FileSize(name);
     }
 }
@@ -209,7 +211,9 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
             } else {
                 model.ConvertGeometry(settings.scale);
                 if (settings.fitEngine) {
-                    outcome.fitChanges = FitToEngine(model, settings.maxGeo, outcome.outputPath);
+                    FitReport fitted = FitToEngine(model, settings.maxGeo);
+                    outcome.fitChanges = std::move(fitted.changes);
+                    outcome.fitTally = fitted.tally;
                 }
                 progress.Step();
                 if (colourMap) {
@@ -220,6 +224,8 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
                 outcome.model3do = model.Write3DO(outcome.outputPath.c_str(), settings.maxGeo);
                 if (outcome.model3do.ok()) {
                     outcome.limitWarnings = CheckEngineLimits(model, settings.maxGeo);
+                    for (const LimitWarning& name : CheckNameLength(BaseName(outcome.outputPath)))
+                        outcome.limitWarnings.push_back(name);
                     NoteOutputUser(outputUsers, outcome);
                 }
                 CountWork(model, settings, outcome);

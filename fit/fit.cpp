@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/engine_limits.h"
-#include "core/paths.h"
 #include "core/with_thousands.h"
 #include "fit/fit_internal.h"
 
@@ -22,7 +21,6 @@ namespace {
 
 using fit::Node;
 
-constexpr size_t kMaxNameLength = 31;
 constexpr size_t kMaxMeshes = kMaxEngineHierarchyNodes - 1;  // the root takes one node
 constexpr size_t kFaceBudget = kMaxMeshes * kMaxEngineFaces;
 // Simplification aims a little below the budget, since parts are seldom full; each further
@@ -40,7 +38,7 @@ bool TextureValid(const OptModel& model, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < model.textures.size();
 }
 
-void FitMaterials(OptModel& model, std::vector<std::string>& changes) {
+void FitMaterials(OptModel& model, FitReport& report) {
     int64_t stray = 0;
     for (std::vector<OptMesh>& set : model.lodMeshes) {
         for (OptMesh& mesh : set) {
@@ -53,12 +51,15 @@ void FitMaterials(OptModel& model, std::vector<std::string>& changes) {
         }
     }
     if (stray > 0) {
-        changes.push_back(WithThousands(stray) +
-                          " faces with a texture the model does not hold written untextured");
+        report.changes.push_back(
+            WithThousands(stray) +
+            " faces with a texture the model does not hold written untextured");
+        report.tally.strayFaces = stray;
     }
     if (model.textures.empty()) {
         model.untexturedMaterial = -1;
-        changes.push_back("faces written with material -1 (the model has no textures)");
+        report.changes.push_back("faces written with material -1 (the model has no textures)");
+        report.tally.untexturedMinusOne = true;
     }
 }
 
@@ -113,7 +114,7 @@ void ScaleTextureVertices(OptMesh& mesh, const std::vector<TextureFactor>& facto
 
 // Resamples every image whose sides are not powers of two, and scales the texture vertices
 // of its faces by the same factors.
-void FitTextures(OptModel& model, std::vector<std::string>& changes) {
+void FitTextures(OptModel& model, FitReport& report) {
     std::vector<TextureFactor> factors(model.textures.size());
     bool anyChanged = false;
     for (size_t i = 0; i < model.textures.size(); ++i) {
@@ -123,9 +124,11 @@ void FitTextures(OptModel& model, std::vector<std::string>& changes) {
             IsPowerOfTwo(texture.width) ? texture.width : fit::FittedSide(texture.width);
         const int32_t height =
             IsPowerOfTwo(texture.height) ? texture.height : fit::FittedSide(texture.height);
-        changes.push_back("texture " + WithThousands(static_cast<int64_t>(i)) + " resampled from " +
-                          WithThousands(texture.width) + " x " + WithThousands(texture.height) +
-                          " to " + WithThousands(width) + " x " + WithThousands(height));
+        ++report.tally.texturesResampled;
+        report.changes.push_back("texture " + WithThousands(static_cast<int64_t>(i)) +
+                                 " resampled from " + WithThousands(texture.width) + " x " +
+                                 WithThousands(texture.height) + " to " + WithThousands(width) +
+                                 " x " + WithThousands(height));
         factors[i].u = texture.width > 0 ? static_cast<double>(width) / texture.width : 1.0;
         factors[i].v = texture.height > 0 ? static_cast<double>(height) / texture.height : 1.0;
         factors[i].changed = true;
@@ -156,8 +159,7 @@ void SimplifySet(std::vector<OptMesh>& set, size_t target, bool lockBorder) {
 }
 
 // Splits every mesh of every set; a mesh becomes as many nodes as its largest split.
-std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets,
-                           std::vector<std::string>& changes) {
+std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets, FitReport& report) {
     std::vector<Node> nodes;
     const size_t meshCount = sets[0].size();
     std::vector<std::vector<std::vector<uint32_t>>> parts(sets.size());
@@ -169,8 +171,11 @@ std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets,
             count = std::max(count, parts[g].size());
         }
         if (count > 1) {
-            changes.push_back("mesh " + WithThousands(static_cast<int64_t>(m)) + " split into " +
-                              WithThousands(static_cast<int64_t>(count)) + " parts");
+            ++report.tally.meshesSplit;
+            report.tally.splitInto += static_cast<int64_t>(count);
+            report.changes.push_back("mesh " + WithThousands(static_cast<int64_t>(m)) +
+                                     " split into " + WithThousands(static_cast<int64_t>(count)) +
+                                     " parts");
         }
         for (size_t p = 0; p < count; ++p) {
             Node& node = nodes.emplace_back();
@@ -188,12 +193,15 @@ std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets,
     return nodes;
 }
 
-std::vector<Node> Pack(std::vector<Node> nodes, std::vector<std::string>& changes) {
+std::vector<Node> Pack(std::vector<Node> nodes, FitReport& report) {
     if (nodes.size() <= kMaxMeshes) return nodes;
     const std::vector<std::vector<size_t>> plan = fit::PlanPacking(nodes, kMaxMeshes);
     if (plan.size() == nodes.size()) return nodes;
-    changes.push_back(WithThousands(static_cast<int64_t>(nodes.size())) + " meshes packed into " +
-                      WithThousands(static_cast<int64_t>(plan.size())));
+    report.tally.packedFrom = static_cast<int64_t>(nodes.size());
+    report.tally.packedInto = static_cast<int64_t>(plan.size());
+    report.changes.push_back(WithThousands(static_cast<int64_t>(nodes.size())) +
+                             " meshes packed into " +
+                             WithThousands(static_cast<int64_t>(plan.size())));
     std::vector<Node> packed(plan.size());
     for (size_t n = 0; n < plan.size(); ++n) {
         packed[n] = std::move(nodes[plan[n].front()]);
@@ -257,7 +265,7 @@ void PlaceNodes(OptModel& model, std::vector<Node>& nodes) {
     model.radius = static_cast<float>(std::sqrt(x * x + y * y + z * z));
 }
 
-void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
+void FitGeometry(OptModel& model, FitReport& report) {
     ToModelSpace(model.lodMeshes);
     size_t largest = 0;
     for (const std::vector<OptMesh>& set : model.lodMeshes)
@@ -269,7 +277,7 @@ void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
     std::vector<Node> nodes;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const bool last = attempt + 1 == kAttempts;
-        std::vector<std::string> steps;
+        FitReport steps;  // this attempt's; kept only when the attempt is the one taken
         std::vector<std::vector<OptMesh>> sets;
         if (simplify) {
             if (original.empty()) original = model.lodMeshes;
@@ -278,15 +286,22 @@ void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
                 const size_t before = FaceCount(sets[g]);
                 if (before <= static_cast<size_t>(target)) continue;
                 SimplifySet(sets[g], static_cast<size_t>(target), attempt < kAttemptsWithBorders);
-                steps.push_back("geometry set " + WithThousands(static_cast<int64_t>(g)) +
-                                " simplified from " + WithThousands(static_cast<int64_t>(before)) +
-                                " to " + WithThousands(static_cast<int64_t>(FaceCount(sets[g]))) +
-                                " faces");
+                ++steps.tally.setsSimplified;
+                steps.changes.push_back(
+                    "geometry set " + WithThousands(static_cast<int64_t>(g)) + " simplified from " +
+                    WithThousands(static_cast<int64_t>(before)) + " to " +
+                    WithThousands(static_cast<int64_t>(FaceCount(sets[g]))) + " faces");
             }
         }
         nodes = Pack(SplitAll(simplify ? sets : model.lodMeshes, steps), steps);
         if (nodes.size() <= kMaxMeshes || last) {
-            changes.insert(changes.end(), steps.begin(), steps.end());
+            report.changes.insert(report.changes.end(), steps.changes.begin(), steps.changes.end());
+            FitTally& tally = report.tally;
+            tally.meshesSplit = steps.tally.meshesSplit;
+            tally.splitInto = steps.tally.splitInto;
+            tally.packedFrom = steps.tally.packedFrom;
+            tally.packedInto = steps.tally.packedInto;
+            tally.setsSimplified = steps.tally.setsSimplified;
             break;
         }
         // Does not fit: simplify (further), from the geometry as it came.
@@ -299,31 +314,25 @@ void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
 
 }  // namespace
 
-std::vector<std::string> FitToEngine(OptModel& model, int32_t maxGeo, std::string_view outputPath) {
-    std::vector<std::string> changes;
+FitReport FitToEngine(OptModel& model, int32_t maxGeo) {
+    FitReport report;
     // No 3DO file is written for a model whose first set holds no mesh.
-    if (model.lodMeshes.empty() || model.lodMeshes[0].empty()) return changes;
-
-    const std::string_view name = BaseName(outputPath);
-    if (name.size() > kMaxNameLength) {
-        changes.push_back("file name " + std::string(name) + " has " +
-                          WithThousands(static_cast<int64_t>(name.size())) +
-                          " characters (the engine takes at most 31; not renamed)");
-    }
+    if (model.lodMeshes.empty() || model.lodMeshes[0].empty()) return report;
 
     const auto written = static_cast<size_t>(GeometrySetsToWrite(maxGeo, model.lodMeshes.size()));
     if (written > static_cast<size_t>(kMaxEngineGeometrySets)) {
-        changes.push_back(WithThousands(static_cast<int64_t>(written - kMaxEngineGeometrySets)) +
-                          " geometry sets beyond the fourth not written");
+        report.tally.setsLeftOut = static_cast<int64_t>(written - kMaxEngineGeometrySets);
+        report.changes.push_back(WithThousands(report.tally.setsLeftOut) +
+                                 " geometry sets beyond the fourth not written");
     }
     // The first set is kept even when none is written: the hierarchy comes from it.
     const size_t kept = std::max<size_t>(1, std::min<size_t>(written, kMaxEngineGeometrySets));
     if (model.lodMeshes.size() > kept) model.lodMeshes.resize(kept);
 
-    FitTextures(model, changes);
-    FitMaterials(model, changes);
-    FitGeometry(model, changes);
-    return changes;
+    FitTextures(model, report);
+    FitMaterials(model, report);
+    FitGeometry(model, report);
+    return report;
 }
 
 }  // namespace kesh

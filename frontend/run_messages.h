@@ -29,7 +29,8 @@ struct FileWarning {
     LimitSummary limit;     // EngineLimit
     std::string prefix;     // SharedMaterialNames: the prefix both files' names start with
     std::string otherFile;  // SharedMaterialNames, ReplacedOutput: the earlier input
-    std::string output;     // ReplacedOutput: the 3DO file both wrote
+    std::string output;     // ReplacedOutput: the 3DO file both wrote; EngineLimit: the 3DO
+                            // file whose name is too long
     int32_t depth = 0;      // TreeCut: the levels read below each top-level node
 };
 
@@ -46,9 +47,13 @@ std::string Describe(const FileWarning& warning);
 // directory", "MAT file corv_00002.mat: cannot create output: ...". Empty when it converted.
 std::vector<std::string> FailuresOf(const FileOutcome& file);
 
-// The lines of one file, each starting with its input path: its failures, then its warnings
-// after "warning:". A file that did not open reports only that, not the missing 3DO that
-// follows from it.
+// What fitting changed, summed up after the input path: "fitted: split 40 meshes into 120,
+// packed 120 meshes into 63, simplified 3 geometry sets". Empty when fitting changed nothing.
+std::string DescribeFit(const FitTally& tally);
+
+// The lines of one file, each starting with its input path: its failures, what fitting
+// changed in one line, then its warnings after "warning:". A file that did not open reports only
+// that, not the missing 3DO that follows from it.
 std::vector<std::string> DescribeFile(const FileOutcome& file);
 
 // Failures name the input file and the reason ("ship.opt: cannot open input: No such file or

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "bench/large_model.h"
 #include "core/engine_limits.h"
 #include "core/run.h"
+#include "core/with_thousands.h"
 #include "fit/fit.h"
 #include "fit/fit_internal.h"
 #include "frontend/run_messages.h"
@@ -36,6 +38,7 @@ struct Fitted {
     OptModel plain;  // after the geometry pass alone
     OptModel model;  // after fitting
     std::vector<std::string> changes;
+    FitTally tally;
     std::string text;  // the 3DO as written
     Model3do read;
 };
@@ -47,7 +50,9 @@ Fitted ConvertAndFit(const std::vector<uint8_t>& opt, int32_t maxGeo,
     result.plain.ConvertGeometry(kScale);
     result.model.LoadOptBytes(opt);
     result.model.ConvertGeometry(kScale);
-    result.changes = FitToEngine(result.model, maxGeo, outputPath);
+    FitReport report = FitToEngine(result.model, maxGeo);
+    result.changes = std::move(report.changes);
+    result.tally = report.tally;
     result.text = Format3DO(result.model, outputPath, maxGeo);
     Read3doError error;
     EXPECT_TRUE(Read3do(result.text, result.read, error)) << Describe(error);
@@ -348,6 +353,48 @@ TEST(FitEngine, FortyMeshesInThreeLevelsAreSimplifiedToTheBudgetAndSaySoByHowMuc
     }
 }
 
+// The counts add up the lines: a front end sums up a fitted file in one line from them.
+TEST(FitEngine, CountsTheChangesItListsForAOneLineSummary) {
+    const Fitted forty = ConvertAndFit(MakeLargeOpt(Shape(40, 3, 2000)), 3);
+    int64_t split = 0;
+    int64_t parts = 0;
+    int64_t simplified = 0;
+    std::string packed;
+    for (const std::string& change : forty.changes) {
+        int mesh = 0;
+        int count = 0;
+        if (std::sscanf(change.c_str(), "mesh %d split into %d parts", &mesh, &count) == 2) {
+            ++split;
+            parts += count;
+        }
+        if (change.starts_with("geometry set ")) ++simplified;
+        if (change.find(" meshes packed into ") != std::string::npos) packed = change;
+    }
+    const FitTally& tally = forty.tally;
+    EXPECT_EQ(tally.setsSimplified, 3);
+    EXPECT_EQ(simplified, 3);
+    EXPECT_EQ(tally.meshesSplit, split);
+    EXPECT_EQ(tally.splitInto, parts);
+    EXPECT_GT(tally.meshesSplit, 0);
+    EXPECT_EQ(packed, WithThousands(tally.packedFrom) + " meshes packed into " +
+                          WithThousands(tally.packedInto));
+    EXPECT_EQ(tally.packedInto, 63);
+    EXPECT_EQ(DescribeFit(tally), "fitted: split " + std::to_string(split) + " meshes into " +
+                                      std::to_string(parts) + ", packed " +
+                                      std::to_string(tally.packedFrom) +
+                                      " meshes into 63, simplified 3 geometry sets");
+
+    LargeModelShape shape = Shape(3, 6, 300);
+    shape.textureSizes = {TextureSize{48, 40}, TextureSize{64, 64}};
+    const Fitted six = ConvertAndFit(MakeLargeOpt(shape), 6);
+    EXPECT_EQ(six.tally.setsLeftOut, 2);
+    EXPECT_EQ(six.tally.texturesResampled, 1);
+    EXPECT_EQ(DescribeFit(six.tally),
+              "fitted: left out 2 geometry sets beyond the fourth, resampled 1 texture to sides "
+              "that are powers of two");
+    EXPECT_EQ(DescribeFit(FitTally{}), "");
+}
+
 TEST(FitEngine, HalfAMillionFacesInOneLevelAreSimplifiedToFit) {
     const Fitted fitted = ConvertAndFit(MakeLargeOpt(Shape(1, 1, 500000, 1)), 1);
     ExpectWithinLimits(fitted);
@@ -371,14 +418,15 @@ TEST(FitEngine, AModelWithoutTexturesWritesMaterialMinusOne) {
               std::string::npos);
 }
 
-TEST(FitEngine, ANameLongerThanTheEngineTakesIsReportedNotChanged) {
+// A name is the file's, not the model's: fitting keeps it, and the run warns about it as an
+// engine limit, fitted or not.
+TEST(FitEngine, KeepsANameLongerThanTheEngineStores) {
     const Fitted fitted =
         ConvertAndFit(test::ReadFileBytes(std::string(KESH_SOURCE_DIR) + "/samples/sample.opt"), 1,
                       "dir/a_ship_name_of_many_characters.3do");
     EXPECT_EQ(fitted.read.baseName, "a_ship_name_of_many_characters.3do");
-    EXPECT_TRUE(HasLine(fitted.changes,
-                        "file name a_ship_name_of_many_characters.3do has 34 characters (the "
-                        "engine takes at most 31; not renamed)"));
+    for (const std::string& change : fitted.changes)
+        EXPECT_EQ(change.find("name"), std::string::npos) << change;
 }
 
 TEST(FitEngine, TheRunFitsOnlyWhenAskedAndReportsEachChangeOnItsOwnLine) {
@@ -394,8 +442,9 @@ TEST(FitEngine, TheRunFitsOnlyWhenAskedAndReportsEachChangeOnItsOwnLine) {
     const RunReport report = RunConversion(settings, {dir / "big.opt"}, progress);
     ASSERT_TRUE(report.allConverted());
     EXPECT_TRUE(report.files[0].limitWarnings.empty());
-    const std::vector<std::string> lines = DescribeFile(report.files[0]);
-    EXPECT_TRUE(HasLine(lines, dir / "big.opt: mesh 0 split into 4 parts"));
+    EXPECT_TRUE(HasLine(report.files[0].fitChanges, "mesh 0 split into 4 parts"));
+    EXPECT_EQ(DescribeFile(report.files[0]),
+              std::vector<std::string>{dir / "big.opt: fitted: split 1 mesh into 4"});
     EXPECT_NE(test::ReadFileText(dir / "big.3do"), plain);
 }
 

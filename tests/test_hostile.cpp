@@ -123,7 +123,7 @@ TEST_P(HostileInput, FittedToTheEngineStaysWithinItsLimitsAndBoundsOfItsSize) {
     OptModel model;
     model.LoadOptBytes(hostile.bytes);
     model.ConvertGeometry(0.00243902f);
-    (void)FitToEngine(model, -1, kOutputPath);
+    (void)FitToEngine(model, -1);
     const uint64_t textBytes = Format3DO(model, kOutputPath, -1).size();
     EXPECT_LE(textBytes, kTextBytesPerInputByte * hostile.bytes.size() + kTextAllowance);
     if (textBytes == 0) return;

@@ -12,6 +12,7 @@
 #include "bench/large_model.h"
 #include "core/model.h"
 #include "core/run.h"
+#include "core/version.h"
 #include "reader3do/reader3do.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
@@ -189,6 +190,12 @@ TEST(KeshPngMat, WarnsAboutAShortColourMap) {
     EXPECT_TRUE(test::FileExists(dir / "a.png"));
 }
 
+TEST(KeshPng, PrintsItsVersionWithoutASubcommand) {
+    const Result version = RunKeshPng("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("kesh-png ") + kVersion + "\n");
+}
+
 TEST(KeshPng, UsageErrorsExitWithTwo) {
     EXPECT_EQ(RunKeshPng("").status, 2);
     EXPECT_EQ(RunKeshPng("mat x.mat -o y.png").status, 2);  // no colour map
@@ -361,6 +368,25 @@ TEST(KeshPngOpt, SheetsEveryTextureOfAShipWithItsDefaultsInAGridThatFits) {
               std::string::npos)
         << large.output;
     EXPECT_FALSE(test::FileExists(dir / "big.png"));
+}
+
+// The same search as kesh-convert's: the current folder, then beside the input.
+TEST(KeshPngOpt, LooksForTheDefaultColourMapWhereKeshConvertDoesAndSaysWhere) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "ship.opt",
+                         test::BuildOpt({.nodes = {test::PlainTexture(2, 2, 3)}}).bytes);
+    const std::string arguments =
+        "opt " + Quote(dir / "ship.opt") + " --all -o " + Quote(dir / "all.png");
+    Result none = RunKeshPng(arguments);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output,
+              "kesh-png: no colour map: found no uicolorm.cmp in the current folder or in " +
+                  dir.path() + "; name one with --colour-map FILE\n");
+    test::WriteFileBytes(dir / "uicolorm.cmp", CmpFile());
+    EXPECT_EQ(RunKeshPng(arguments).status, 0);
+    EXPECT_NE(RunKeshPng("opt --help")
+                  .output.find("uicolorm.cmp in the current folder, else beside the first input"),
+              std::string::npos);
 }
 
 TEST(KeshPng, RefusesAnOutputNameThatDoesNotEndInPng) {
