@@ -1,4 +1,5 @@
-// Writes COUNT ordinary models of a batch into DIR, each different (see BatchModelShape):
+// Writes COUNT ordinary models of a batch into DIR (created when missing), each different
+// (see BatchModelShape):
 //
 //   make_batch_models DIR COUNT
 //
@@ -8,6 +9,7 @@
 // models, faces, meshes, LOD levels, textures, and the size of the files.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/large_model.h"
@@ -28,6 +30,13 @@ int main(int argc, char** argv) {
     if (count < 1 || count > kMostModels) {
         std::fprintf(stderr, "make_batch_models: COUNT must be from 1 to %d\n", kMostModels);
         return 2;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "make_batch_models: %s: cannot create the folder: %s\n", dir.c_str(),
+                     error.message().c_str());
+        return 1;
     }
     long long faces = 0;
     long long bytesWritten = 0;

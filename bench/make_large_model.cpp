@@ -1,8 +1,9 @@
-// Writes the large benchmark model as an OPT file:
+// Writes the large benchmark model as an OPT file (its folder created when missing):
 //   make_large_model OUT.opt [FACES [MESHES [LODS]]]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "bench/large_model.h"
 
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<uint8_t> bytes = kesh::bench::MakeLargeOpt(shape);
+    const std::filesystem::path folder = std::filesystem::path(argv[1]).parent_path();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "make_large_model: %s: cannot create the folder: %s\n",
+                     folder.string().c_str(), error.message().c_str());
+        return 1;
+    }
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
         std::fclose(out) != 0) {

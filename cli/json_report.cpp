@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options.h"
+#include "core/version.h"
 #include "frontend/run_messages.h"
 
 namespace kesh {
@@ -22,6 +24,8 @@ const char* LimitName(LimitKind kind) {
             return "geometry-sets";
         case LimitKind::HierarchyNodes:
             return "hierarchy-nodes";
+        case LimitKind::NameBytes:
+            return "name-bytes";
     }
     return "other";
 }
@@ -49,6 +53,13 @@ json WarningJson(const FileWarning& warning) {
             object["output"] = warning.output;
             object["otherFile"] = warning.otherFile;
             break;
+        case WarningKind::TreeCut:
+            object["kind"] = "tree-cut";
+            object["depth"] = warning.depth;
+            break;
+        case WarningKind::NoFaces:
+            object["kind"] = "no-faces";
+            break;
     }
     object["message"] = Describe(warning);
     return object;
@@ -59,7 +70,7 @@ json FileJson(const FileOutcome& file) {
     object["input"] = file.inputPath;
     object["output"] = file.outputPath;
     object["outcome"] = file.converted() ? "converted" : "failed";
-    const std::vector<std::string> failures = FailuresOf(file);
+    const std::vector<std::string> failures = FailuresOnCommandLine(file);
     if (failures.empty()) {
         object["error"] = nullptr;
     } else {
@@ -77,10 +88,13 @@ json FileJson(const FileOutcome& file) {
                       {"faces", stats.faces},
                       {"levelsOfDetail", stats.levels},
                       {"textures", stats.textures}};
-    object["written"] = {{"matFiles", stats.matFiles}, {"bytes", stats.bytesWritten}};
+    object["written"] = {
+        {"matFiles", stats.matFiles}, {"matPaths", stats.matPaths}, {"bytes", stats.bytesWritten}};
     object["seconds"] = stats.seconds;
     // With --fit-engine: what fitting changed, one sentence each.
     object["fitChanges"] = file.fitChanges;
+    const std::string fitted = DescribeFit(file.fitTally);
+    object["fitSummary"] = fitted.empty() ? json(nullptr) : json(fitted);
     json warnings = json::array();
     for (const FileWarning& warning : WarningsOf(file))
         warnings.push_back(WarningJson(warning));
@@ -88,11 +102,41 @@ json FileJson(const FileOutcome& file) {
     return object;
 }
 
+// A path option: null when not given.
+json PathOrNull(const std::string& path) {
+    return path.empty() ? json(nullptr) : json(path);
+}
+
+json OptionsJson(const RunOptions& options) {
+    static constexpr const char* kGroups[] = {"red", "gold", "blue", "green"};
+    const RunSettings& settings = options.settings;
+    json object;
+    object["scale"] = TextToDouble(options.scaleText);
+    object["group"] = settings.textureGroup >= 0 && settings.textureGroup < 4
+                          ? json(kGroups[settings.textureGroup])
+                          : json(settings.textureGroup);
+    object["maxGeo"] = settings.maxGeo;
+    object["xwa"] = settings.paletteOffset == kXwaPaletteOffset;
+    object["textures"] = settings.allowTextures;
+    object["colourMap"] = settings.allowTextures ? json(settings.colourMapFile) : json(nullptr);
+    object["outputDir"] = PathOrNull(settings.outputDir);
+    object["matDir"] = PathOrNull(settings.matDir);
+    object["recursive"] = options.recursive;
+    object["dither"] = settings.dither;
+    object["fitEngine"] = settings.fitEngine;
+    object["uniqueMatNames"] = settings.uniqueMatNames;
+    object["strict"] = options.strict;
+    return object;
+}
+
 }  // namespace
 
-std::string ReportJson(const RunReport& report, const std::vector<std::string>& runWarnings,
-                       double seconds) {
+std::string ReportJson(const RunReport& report, const RunOptions& options,
+                       const std::vector<std::string>& runWarnings, double seconds) {
     json root;
+    root["program"] = "kesh-convert";
+    root["version"] = kVersion;
+    root["options"] = OptionsJson(options);
     json warnings = json::array();
     for (const std::string& warning : runWarnings)
         warnings.push_back({{"kind", "run"}, {"message", warning}});

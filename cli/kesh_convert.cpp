@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/colour_map_search.h"
 #include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
 #include "core/platform.h"
 #include "core/run.h"
+#include "core/version.h"
 #include "frontend/run_messages.h"
 
 namespace {
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
         "also written as a MAT file, quantised to the colour map, in the current directory\n"
         "or --mat-dir.",
         "kesh-convert"};
-    app.set_version_flag("--version", "kesh-convert 1.0.0");
+    app.set_version_flag("--version", std::string("kesh-convert ") + kesh::kVersion);
 
     std::string scaleText = kesh::kDefaultScaleText;
     std::string groupText = "red";
@@ -67,19 +69,19 @@ int main(int argc, char** argv) {
     std::string reportPath;
     std::vector<std::string> arguments;
 
-    app.add_option("--scale", scaleText, "Scale factor of the vertices (read as atof reads it)")
+    app.add_option("--scale", scaleText, "Scale factor of the vertices (a decimal number)")
         ->capture_default_str();
     app.add_option("--group", groupText, "Texture group: red, gold, blue, green or 0..3")
         ->capture_default_str();
     app.add_option("--max-geo", maxGeoText,
-                   "Most geometry sets to write (read as atoi; negative writes all)")
+                   "Most geometry sets to write (a whole number; negative writes all)")
         ->capture_default_str();
     app.add_flag("--no-xwa", noXwa,
                  "The OPTs are not XW-Alliance models: read the 16th palette, not the 8th");
     app.add_flag("--textures", textures, "Also write every texture as a MAT file");
-    CLI::Option* colourMapOption =
-        app.add_option("--colour-map", colourMap, "CMP colour map for the MAT files")
-            ->capture_default_str();
+    CLI::Option* colourMapOption = app.add_option(
+        "--colour-map", colourMap,
+        std::string("CMP colour map for the MAT files (") + kesh::kColourMapSearchHelp + ")");
     app.add_option("-o,--output-dir", outputDir,
                    "Folder of the 3DO files (created when missing); default: beside each input");
     app.add_option("--mat-dir", matDir,
@@ -92,9 +94,12 @@ int main(int argc, char** argv) {
     app.add_flag("--dither", dither, "Quantise the MAT images by error diffusion");
     app.add_flag("--fit-engine", fitEngine,
                  "Split, pack and simplify every model to fit the game engine's limits");
-    CLI::Option* quietOption = app.add_flag("-q,--quiet", quiet, "Show failures only");
+    CLI::Option* quietOption = app.add_flag("-q,--quiet", quiet,
+                                            "Show failures only (and, with --strict, "
+                                            "the warnings that fail the run)");
     app.add_flag("-v,--verbose", verbose,
-                 "Also show what was read and written for each file, and the summary")
+                 "Also show what was read and written for each file, every change "
+                 "--fit-engine made, and the summary")
         ->excludes(quietOption);
     app.add_flag("--strict", strict, "Any warning makes the exit status 1");
     app.add_option("--report", reportPath,
@@ -116,6 +121,12 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     settings.textureGroup = *group;
+    for (const std::string& problem :
+         {kesh::ScaleProblem(scaleText), kesh::MaxGeoProblem(maxGeoText)}) {
+        if (problem.empty()) continue;
+        std::fprintf(stderr, "kesh-convert: %s\n", problem.c_str());
+        return kExitUsage;
+    }
     settings.scale = kesh::ScaleFromText(scaleText);
     settings.maxGeo = kesh::TextToInt(maxGeoText);
     settings.paletteOffset = noXwa ? kesh::kPlainPaletteOffset : kesh::kXwaPaletteOffset;
@@ -127,14 +138,6 @@ int main(int argc, char** argv) {
     settings.matDir = textures ? matDir : std::string();
     settings.uniqueMatNames = uniqueMatNames;
 
-    // Nothing is written when the colour map is not whole: every MAT file would be wrong.
-    const std::string colourMapProblem =
-        kesh::DescribeColourMap(settings, kesh::CheckColourMap(settings));
-    if (!colourMapProblem.empty()) {
-        std::fprintf(stderr, "kesh-convert: %s\n", colourMapProblem.c_str());
-        return kExitUsage;
-    }
-
     std::vector<std::string> runWarnings;
     if (colourMapOption->count() > 0 && !textures) {
         runWarnings.push_back("--colour-map has no effect without --textures");
@@ -143,12 +146,30 @@ int main(int argc, char** argv) {
         runWarnings.push_back("--mat-dir has no effect without --textures");
     }
     if (dither && !textures) runWarnings.push_back("--dither has no effect without --textures");
-    for (const std::string& warning : {kesh::NumberWarning("--scale", scaleText, false),
-                                       kesh::NumberWarning("--max-geo", maxGeoText, true)}) {
-        if (!warning.empty()) runWarnings.push_back(warning);
+    if (const std::string warning = kesh::MaxGeoWarning(settings.maxGeo); !warning.empty()) {
+        runWarnings.push_back(warning);
     }
     kesh::InputList inputs = kesh::ExpandInputs(arguments, recursive);
     runWarnings.insert(runWarnings.end(), inputs.warnings.begin(), inputs.warnings.end());
+
+    // Nothing is written when the colour map is not whole: every MAT file would be wrong.
+    if (textures) {
+        const kesh::ColourMapChoice choice = kesh::ChooseColourMap(
+            colourMapOption->count() > 0 ? colourMap : std::string(), inputs.files);
+        if (choice.path.empty()) {
+            std::fprintf(stderr, "kesh-convert: %s\n",
+                         kesh::DescribeMissingColourMap(choice).c_str());
+            return kExitUsage;
+        }
+        settings.colourMapFile = choice.path;
+        const kesh::StageResult check = kesh::CheckColourMap(settings);
+        if (const std::string problem = kesh::DescribeColourMap(settings, check);
+            !problem.empty()) {
+            std::fprintf(stderr, "kesh-convert: %s; name another with --colour-map FILE\n",
+                         problem.c_str());
+            return kExitUsage;
+        }
+    }
 
     for (const auto& [option, folder] :
          {std::pair{"--output-dir", settings.outputDir}, std::pair{"--mat-dir", settings.matDir}}) {
@@ -159,13 +180,32 @@ int main(int argc, char** argv) {
         }
     }
 
-    const kesh::Verbosity verbosity = quiet     ? kesh::Verbosity::Quiet
-                                      : verbose ? kesh::Verbosity::Verbose
-                                                : kesh::Verbosity::Normal;
+    // MAT files go into one folder: prove it writable now, rather than fail once per texture
+    // after 3DO files that list them were written.
+    if (textures) {
+        if (const std::string why = kesh::WhyNotWritable(settings.matDir); !why.empty()) {
+            if (settings.matDir.empty()) {
+                std::fprintf(stderr,
+                             "kesh-convert: cannot write MAT files in the current folder: %s; "
+                             "name another with --mat-dir\n",
+                             why.c_str());
+            } else {
+                std::fprintf(stderr, "kesh-convert: --mat-dir %s: cannot write in the folder: %s\n",
+                             settings.matDir.c_str(), why.c_str());
+            }
+            return kExitUsage;
+        }
+    }
+
+    // Under --strict a warning fails the run, so -q still shows the warnings.
+    const kesh::Verbosity verbosity = quiet && strict ? kesh::Verbosity::Problems
+                                      : quiet         ? kesh::Verbosity::Quiet
+                                      : verbose       ? kesh::Verbosity::Verbose
+                                                      : kesh::Verbosity::Normal;
     const bool terminal = isatty(STDERR_FILENO) != 0;
     kesh::TerminalProgress progress(stderr, inputs.files, kesh::StagesPerFile(settings),
                                     terminal && !quiet, verbosity);
-    if (!quiet) {
+    if (verbosity >= kesh::Verbosity::Problems) {
         for (const std::string& warning : runWarnings)
             progress.Print("warning: " + warning);
     }
@@ -182,7 +222,8 @@ int main(int argc, char** argv) {
 
     int status = report.allConverted() && !(strict && warnings > 0) ? 0 : kExitFailed;
     if (!reportPath.empty() &&
-        !WriteReport(reportPath, kesh::ReportJson(report, runWarnings, seconds))) {
+        !WriteReport(reportPath, kesh::ReportJson(report, {settings, scaleText, recursive, strict},
+                                                  runWarnings, seconds))) {
         std::fprintf(stderr, "kesh-convert: --report %s: cannot write the report: %s\n",
                      reportPath.c_str(), std::strerror(errno));
         status = kExitFailed;

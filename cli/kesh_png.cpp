@@ -2,11 +2,11 @@
 // own palette, of every texture of an OPT beside its quantised version, or of a converted 3DO
 // model seen from four sides, so that a conversion can be looked at instead of read.
 //
-//   kesh-png mat FILE.mat --colour-map FILE.cmp -o OUT.png
-//   kesh-png opt FILE.opt --texture N [--no-xwa] -o OUT.png
+//   kesh-png mat FILE.mat --colour-map FILE.cmp [--zoom N] -o OUT.png
+//   kesh-png opt FILE.opt --texture N [--zoom N] [--no-xwa] -o OUT.png
 //   kesh-png opt FILE.opt --all [--zoom N] [--colour-map CMP] [--dither] [--no-xwa] -o OUT.png
 //   kesh-png model FILE.3do [--colour-map CMP] [--mat-dir DIR] [--geoset N] [--size PIXELS]
-//            -o OUT.png
+//            [--strict] -o OUT.png
 //
 // Exit status: 0 when the PNG was written, 1 when it was not, 2 for a usage error.
 #include <CLI/CLI.hpp>
@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/colour_map_search.h"
 #include "cli/png_image.h"
 #include "core/model.h"
 #include "core/output_file.h"
 #include "core/platform.h"
 #include "core/read_file.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "reader3do/reader3do.h"
 #include "render/materials.h"
 #include "render/model_view.h"
@@ -39,6 +41,9 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxSheetSide = 16384;
+// A texture sheet drawn without --zoom fits this, so that it opens in any picture viewer; a
+// sheet that does not fit even at one pixel a picture may grow to kMaxSheetSide.
+constexpr int kDefaultSheetSide = 4096;
 
 void Error(const std::string& text) {
     std::fprintf(stderr, "kesh-png: %s\n", text.c_str());
@@ -74,45 +79,86 @@ int WriteRgbPng(const kesh::RgbImage& picture, const std::string& outPath) {
     return WritePng(image, outPath);
 }
 
+// Writes `image` with each pixel as a `zoom` x `zoom` square; refuses a picture larger than
+// kMaxSheetSide on a side before it allocates it.
+int WriteEnlargedPng(const kesh::PngImage& image, int zoom, const std::string& inPath,
+                     const std::string& outPath) {
+    if (zoom <= 1) return WritePng(image, outPath);
+    const int64_t width = int64_t{image.width} * zoom;
+    const int64_t height = int64_t{image.height} * zoom;
+    if (width > kMaxSheetSide || height > kMaxSheetSide) {
+        Error(
+            inPath + ": at --zoom " + std::to_string(zoom) + " the picture would be " +
+            std::to_string(width) + " x " + std::to_string(height) + " pixels, larger than " +
+            std::to_string(kMaxSheetSide) + " on a side; choose --zoom " +
+            std::to_string(std::max(1, kMaxSheetSide / std::max({image.width, image.height, 1}))) +
+            " or less");
+        return kExitFailed;
+    }
+    kesh::PngImage big;
+    big.width = static_cast<int32_t>(width);
+    big.height = static_cast<int32_t>(height);
+    big.channels = image.channels;
+    const auto channels = static_cast<size_t>(image.channels);
+    big.pixels.resize(static_cast<size_t>(width * height) * channels);
+    for (int64_t y = 0; y < height; ++y) {
+        for (int64_t x = 0; x < width; ++x) {
+            const size_t from = static_cast<size_t>((y / zoom) * image.width + x / zoom) * channels;
+            std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(from), channels,
+                        big.pixels.begin() + static_cast<std::ptrdiff_t>(
+                                                 static_cast<size_t>(y * width + x) * channels));
+        }
+    }
+    return WritePng(big, outPath);
+}
+
+// "9 columns by 8 rows, each texel 2 x 2 pixels" and the like.
+std::string DescribeLayout(const kesh::SheetLayout& layout) {
+    std::string scale = layout.shrink > 1 ? "each pixel " + std::to_string(layout.shrink) + " x " +
+                                                std::to_string(layout.shrink) + " texels"
+                        : layout.zoom == 1 ? "each texel one pixel"
+                                           : "each texel " + std::to_string(layout.zoom) + " x " +
+                                                 std::to_string(layout.zoom) + " pixels";
+    return std::to_string(layout.columns) + (layout.columns == 1 ? " column" : " columns") +
+           " by " + std::to_string(layout.rows) + (layout.rows == 1 ? " row" : " rows") + ", " +
+           scale + ": " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+           " pixels";
+}
+
 // The folder part of `path`, without its last separator; empty for a bare name.
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Loads the colour map named on the command line or, without one, the default file from the
-// first of `folders` that holds it. False when none loads; the reason is in `problem`.
-bool LoadColourMap(const std::string& named, const std::vector<std::string>& folders,
-                   kesh::ColourMap& colourMap, std::string& problem) {
-    std::vector<std::string> candidates;
-    if (!named.empty()) {
-        candidates.push_back(named);
-    } else {
-        for (const std::string& folder : folders) {
-            candidates.push_back(folder.empty() ? kesh::kDefaultColourMapFile
-                                                : folder + "/" + kesh::kDefaultColourMapFile);
-        }
+// Loads the colour map named on the command line or, without one, the default file where
+// kesh-convert finds it for `input`. False when none loads; the reason is in `problem`.
+bool LoadColourMap(const std::string& named, const std::string& input, kesh::ColourMap& colourMap,
+                   std::string& problem) {
+    const kesh::ColourMapChoice choice = kesh::ChooseColourMap(named, {input});
+    if (choice.path.empty()) {
+        problem = kesh::DescribeMissingColourMap(choice);
+        return false;
     }
-    for (const std::string& path : candidates) {
-        kesh::StageResult loaded = colourMap.Load(path.c_str());
-        if (!loaded) {
-            problem =
-                path + ": cannot open colour map: " + kesh::SystemErrorText(loaded.systemError);
-            continue;
-        }
-        if (loaded.damaged) {
-            Warning(path + ": colour map shorter than 832 bytes; the missing entries are black");
-        }
-        return true;
+    kesh::StageResult loaded = colourMap.Load(choice.path.c_str());
+    if (!loaded) {
+        problem = choice.path +
+                  ": cannot open colour map: " + kesh::SystemErrorText(loaded.systemError) +
+                  "; name another with --colour-map FILE";
+        return false;
     }
-    return false;
+    if (loaded.damaged) {
+        Warning(choice.path + ": colour map shorter than 832 bytes; the missing entries are black");
+    }
+    return true;
 }
 
 int ModelToPng(const std::string& modelPath, const std::string& mapPath, const std::string& matDir,
-               int geoset, int size, const std::string& outPath) {
+               int geoset, int size, bool strict, const std::string& outPath) {
     kesh::Model3do model;
     kesh::Read3doError error;
-    if (!kesh::Load3do(modelPath.c_str(), model, error)) {
+    if (!kesh::Load3do(modelPath.c_str(), model, error,
+                       strict ? kesh::Read3doMode::Exact : kesh::Read3doMode::Engine)) {
         Error(modelPath + ": " + kesh::Describe(error));
         return kExitFailed;
     }
@@ -129,7 +175,7 @@ int ModelToPng(const std::string& modelPath, const std::string& mapPath, const s
     kesh::ColourMap colourMap;
     std::string problem;
     std::vector<kesh::RgbImage> materials;
-    if (LoadColourMap(mapPath, {FolderOf(modelPath), ""}, colourMap, problem)) {
+    if (LoadColourMap(mapPath, modelPath, colourMap, problem)) {
         std::vector<std::string> warnings;
         materials = kesh::LoadMaterialImages(model, colourMap, folders, warnings);
         for (const std::string& warning : warnings)
@@ -139,8 +185,7 @@ int ModelToPng(const std::string& modelPath, const std::string& mapPath, const s
             Error(problem);
             return kExitFailed;
         }
-        Warning("no colour map (" + std::string(kesh::kDefaultColourMapFile) +
-                ") beside the model or in the current folder; every face is drawn in grey");
+        Warning(problem + "; every face is drawn in grey");
     }
     return WriteRgbPng(kesh::DrawSheet(model, static_cast<size_t>(geoset), materials, size),
                        outPath);
@@ -165,11 +210,8 @@ int OptSheetToPng(const std::string& optPath, const std::string& mapPath, bool n
     if (!LoadOptModel(optPath, noXwa, model)) return kExitFailed;
     kesh::ColourMap colourMap;
     std::string problem;
-    if (!LoadColourMap(mapPath, {FolderOf(optPath), ""}, colourMap, problem)) {
-        Error(mapPath.empty() ? "no colour map (" + std::string(kesh::kDefaultColourMapFile) +
-                                    ") beside the model or in the current folder; name one "
-                                    "with --colour-map"
-                              : problem);
+    if (!LoadColourMap(mapPath, optPath, colourMap, problem)) {
+        Error(problem);
         return kExitFailed;
     }
 
@@ -196,16 +238,47 @@ int OptSheetToPng(const std::string& optPath, const std::string& mapPath, bool n
             kesh::MeanColourError(pair.original, pair.quantised, 4));
         pairs.push_back(std::move(pair));
     }
-    if (zoom <= 0) zoom = kesh::ZoomForWidth(pairs, 64);
+    if (pairs.empty()) {
+        Error(optPath + ": no texture to draw");
+        return kExitFailed;
+    }
+    kesh::SheetLayout layout;
+    if (zoom > 0) {
+        layout = kesh::LayOutTextureSheet(pairs, zoom, 1);
+        if (layout.width > kMaxSheetSide || layout.height > kMaxSheetSide) {
+            kesh::SheetLayout fit;
+            kesh::FitTextureSheet(pairs, zoom, kMaxSheetSide, fit);
+            Error(optPath + ": at --zoom " + std::to_string(zoom) + " the sheet would be " +
+                  std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                  " pixels, larger than " + std::to_string(kMaxSheetSide) + " on a side; " +
+                  (fit.shrink == 1 ? "choose --zoom " + std::to_string(fit.zoom) + " or less, "
+                                   : std::string()) +
+                  "or leave --zoom out to fit the sheet");
+            return kExitFailed;
+        }
+    } else {
+        // Large enough to judge the narrowest texture, small enough to open anywhere.
+        const int32_t wanted = kesh::ZoomForWidth(pairs, 64);
+        if (!kesh::FitTextureSheet(pairs, wanted, kDefaultSheetSide, layout) &&
+            !kesh::FitTextureSheet(pairs, wanted, kMaxSheetSide, layout)) {
+            Error(optPath + ": its " + std::to_string(pairs.size()) +
+                  " textures do not fit a sheet of " + std::to_string(kMaxSheetSide) +
+                  " pixels on a side");
+            return kExitFailed;
+        }
+    }
+    std::printf("sheet of %zu textures in %s\n", pairs.size(), DescribeLayout(layout).c_str());
+    std::fflush(stdout);
     kesh::RgbImage sheet;
-    if (!kesh::DrawTextureSheet(pairs, zoom, kMaxSheetSide, sheet, problem)) {
+    if (!kesh::DrawTextureSheet(pairs, layout, kMaxSheetSide, sheet, problem)) {
         Error(optPath + ": " + problem);
         return kExitFailed;
     }
     return WriteRgbPng(sheet, outPath);
 }
 
-int MatToPng(const std::string& matPath, const std::string& mapPath, const std::string& outPath) {
+int MatToPng(const std::string& matPath, const std::string& mapPath, int zoom,
+             const std::string& outPath) {
     kesh::ColourMap colourMap;
     kesh::StageResult loaded = colourMap.Load(mapPath.c_str());
     if (!loaded) {
@@ -236,10 +309,11 @@ int MatToPng(const std::string& matPath, const std::string& mapPath, const std::
         const uint8_t* entry = colourMap.entries.data() + 3 * size_t{mat.pixels[k]};
         std::memcpy(image.pixels.data() + 3 * k, entry, 3);
     }
-    return WritePng(image, outPath);
+    return WriteEnlargedPng(image, zoom, matPath, outPath);
 }
 
-int OptToPng(const std::string& optPath, int textureIndex, bool noXwa, const std::string& outPath) {
+int OptToPng(const std::string& optPath, int textureIndex, bool noXwa, int zoom,
+             const std::string& outPath) {
     kesh::OptModel model;
     if (!LoadOptModel(optPath, noXwa, model)) return kExitFailed;
     if (textureIndex < 0 || static_cast<size_t>(textureIndex) >= model.textures.size()) {
@@ -289,7 +363,7 @@ int OptToPng(const std::string& optPath, int textureIndex, bool noXwa, const std
             std::memcpy(out, texture.palette.data() + 3 * size_t{index}, 3);
         }
     }
-    return WritePng(image, outPath);
+    return WriteEnlargedPng(image, zoom, optPath, outPath);
 }
 
 bool EndsWithPng(const std::string& path) {
@@ -309,14 +383,18 @@ int main(int argc, char** argv) {
         "Writes a PNG of a MAT image through a colour map, of OPT textures beside their\n"
         "quantised versions, or of a converted 3DO model seen from four sides.",
         "kesh-png"};
+    app.set_version_flag("--version", std::string("kesh-png ") + kesh::kVersion);
     app.require_subcommand(1);
 
     std::string outPath;
     std::string matPath;
     std::string mapPath;
+    int zoom = 0;
     CLI::App* mat = app.add_subcommand("mat", "PNG of a MAT image, coloured by a colour map");
     mat->add_option("FILE", matPath, "MAT file")->required();
     mat->add_option("--colour-map", mapPath, "CMP colour map that the MAT indexes")->required();
+    mat->add_option("--zoom", zoom, "Enlargement: each pixel as N x N pixels (default 1)")
+        ->check(CLI::Range(1, 64));
     mat->add_option("-o,--output", outPath, "PNG file to write")->required();
 
     std::string optPath;
@@ -324,7 +402,6 @@ int main(int argc, char** argv) {
     bool noXwa = false;
     bool all = false;
     bool dither = false;
-    int zoom = 0;
     CLI::App* opt = app.add_subcommand(
         "opt",
         "PNG of one texture of an OPT model in its own colours, or of all of them beside "
@@ -335,11 +412,13 @@ int main(int argc, char** argv) {
         opt->add_flag("--all", all, "Every texture, each beside its quantised version");
     texture->excludes(allOption);
     opt->add_option("--zoom", zoom,
-                    "With --all: enlargement (default: the narrowest texture 64 pixels wide)")
+                    "Enlargement: each texel as N x N pixels (default with --all: the "
+                    "narrowest texture 64 pixels wide, or less so that the sheet fits 4096 "
+                    "pixels on a side; with --texture: 1)")
         ->check(CLI::Range(1, 64));
     opt->add_option("--colour-map", mapPath,
-                    "With --all: CMP colour map (default: uicolorm.cmp beside the OPT, then in "
-                    "the current folder)");
+                    std::string("With --all: CMP colour map (") + kesh::kColourMapSearchHelp +
+                        ", as for kesh-convert)");
     opt->add_flag("--dither", dither, "With --all: quantise by error diffusion");
     opt->add_flag("--no-xwa", noXwa,
                   "The OPT is not an XW-Alliance model: read the 16th palette, not the 8th");
@@ -354,15 +433,20 @@ int main(int argc, char** argv) {
         "PNG of a converted 3DO model seen from the front, the side, the top and at "
         "three quarters");
     model->add_option("FILE", modelPath, "3DO file")->required();
-    model->add_option("--colour-map", mapPath,
-                      "CMP colour map (default: uicolorm.cmp beside the model, then in the "
-                      "current folder)");
+    model->add_option(
+        "--colour-map", mapPath,
+        std::string("CMP colour map (") + kesh::kColourMapSearchHelp + ", as for kesh-convert)");
     model->add_option("--mat-dir", matDir,
                       "Folder of the MAT files (default: the model's folder, then the current "
                       "folder)");
     model->add_option("--geoset", geoset, "Geometry set (level of detail), from 0");
     model->add_option("--size", size, "Side of the whole picture in pixels")
         ->check(CLI::Range(16, kMaxSheetSide));
+    bool strict = false;
+    model->add_flag("--strict", strict,
+                    "Read the file only as Kesh writes it, byte for byte, and refuse anything "
+                    "else at the first line that differs (default: read it as the game "
+                    "engine does)");
     model->add_option("-o,--output", outPath, "PNG file to write")->required();
 
     try {
@@ -377,12 +461,13 @@ int main(int argc, char** argv) {
         Error(outPath + ": the output name must end in .png");
         return kExitUsage;
     }
-    if (mat->parsed()) return MatToPng(matPath, mapPath, outPath);
-    if (model->parsed()) return ModelToPng(modelPath, mapPath, matDir, geoset, size, outPath);
+    if (mat->parsed()) return MatToPng(matPath, mapPath, zoom, outPath);
+    if (model->parsed())
+        return ModelToPng(modelPath, mapPath, matDir, geoset, size, strict, outPath);
     if (all) return OptSheetToPng(optPath, mapPath, noXwa, dither, zoom, outPath);
     if (texture->count() == 0) {
         Error("opt: name a texture with --texture N, or ask for --all");
         return kExitUsage;
     }
-    return OptToPng(optPath, textureIndex, noXwa, outPath);
+    return OptToPng(optPath, textureIndex, noXwa, zoom, outPath);
 }

@@ -4,14 +4,20 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <system_error>
 
+#include "core/output_file.h"
 #include "core/platform.h"
 #include "frontend/opt_files.h"
+#include "frontend/run_messages.h"
 
 namespace kesh {
 
@@ -21,6 +27,22 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// Whether the C library reads all of `text` as one number (an integer with `integer`), with
+// nothing but blanks before and after it.
+bool WhollyRead(const std::string& text, bool integer) {
+    // As far as strtoll or glibc's strtod reads, on every system.
+    size_t used = 0;
+    if (integer) {
+        TextToInt(text, &used);
+    } else {
+        TextToDouble(text, &used);
+    }
+    if (used == 0) return false;
+    while (used < text.size() && std::isspace(static_cast<unsigned char>(text[used])))
+        ++used;
+    return used == text.size();
 }
 
 }  // namespace
@@ -34,19 +56,32 @@ std::optional<int32_t> ParseGroup(const std::string& text) {
     return std::nullopt;
 }
 
-std::string NumberWarning(const std::string& option, const std::string& text, bool integer) {
-    size_t used = 0;
-    std::string value;
-    if (integer) {
-        value = std::to_string(TextToInt(text, &used));
-    } else {
-        TextToDouble(text, &used);
-        char shown[64];
-        std::snprintf(shown, sizeof shown, "%g", static_cast<double>(ScaleFromText(text)));
-        value = shown;
+std::string ScaleProblem(const std::string& text) {
+    const std::string example = ": give one such as 0.00243902 or 2.5e-3";
+    if (!WhollyRead(text, false)) return "--scale '" + text + "' is not a number" + example;
+    if (!std::isfinite(ScaleFromText(text))) {
+        return "--scale '" + text + "' is not a finite 32-bit number" + example;
     }
-    if (used != 0 && used == text.size()) return {};
-    return option + " '" + text + "' is not a number: using " + value;
+    return {};
+}
+
+std::string MaxGeoProblem(const std::string& text) {
+    const std::string example = ": give the most geometry sets to write, such as 3, or -1 for all";
+    if (!WhollyRead(text, true)) return "--max-geo '" + text + "' is not a whole number" + example;
+    // The C locale is set by main before any option is read.
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+        return "--max-geo '" + text + "' is out of range" + example;
+    }
+    return {};
+}
+
+std::string MaxGeoWarning(int32_t maxGeo) {
+    if (maxGeo != 0) return {};
+    return "--max-geo 0 writes no geometry set: each 3DO file has a hierarchy but no mesh; give "
+           "1 or more, or -1 for all";
 }
 
 InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive) {
@@ -70,6 +105,15 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
     return list;
 }
 
+std::vector<std::string> FailuresOnCommandLine(const FileOutcome& file) {
+    std::error_code error;
+    if (file.load.failure == Failure::CannotOpen &&
+        std::filesystem::is_directory(PathFromUtf8(file.inputPath), error)) {
+        return {"a folder, not an OPT file; -r converts the OPT files below it"};
+    }
+    return FailuresOf(file);
+}
+
 std::string MakeFolder(const std::string& option, const std::string& folder) {
     std::error_code error;
     const std::filesystem::path path = PathFromUtf8(folder);
@@ -77,6 +121,22 @@ std::string MakeFolder(const std::string& option, const std::string& folder) {
     if (!error && std::filesystem::is_directory(path, error)) return {};
     const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
     return option + " " + folder + ": cannot create the folder: " + reason;
+}
+
+std::string WhyNotWritable(const std::string& folder) {
+    // A name of the clock and a random number, whose hidden temporary the output file makes
+    // and drops again: the check never touches a file of the user's.
+    std::random_device random;
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    const std::string path =
+        prefix + ".kesh-write-check-" + std::to_string(ticks) + "-" + std::to_string(random());
+    OutputFile probe;
+    const StageResult opened = probe.Open(path);
+    if (!opened) return SystemErrorText(opened.systemError);
+    probe.Discard();
+    return {};
 }
 
 }  // namespace kesh

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run.h"
 #include "core/settings.h"
 
 namespace kesh {
@@ -13,10 +14,20 @@ namespace kesh {
 // The texture group named by `text`: red, gold, blue, green (any case) or 0..3.
 std::optional<int32_t> ParseGroup(const std::string& text);
 
-// A warning when `text`, given to `option`, is not wholly a number (empty, letters, trailing
-// junk): "--scale 'abc' is not a number: using 0", naming the value the C library's reading
-// gives. Empty when it is one. `integer` chooses atoi's reading over atof's.
-std::string NumberWarning(const std::string& option, const std::string& text, bool integer);
+// Why `text` is refused as the value of --scale: it is not wholly a decimal or hexadecimal
+// number as the C library reads one (empty, letters, a decimal comma, trailing junk), or it
+// is not finite as a 32-bit float (inf, nan, 1e39), which would write a model of nothing but
+// infinities. Leading and trailing blanks are allowed. Empty when the text is a scale, e.g.
+// "1e-3", ".5", "+2", "0x1p-8".
+std::string ScaleProblem(const std::string& text);
+
+// Why `text` is refused as the value of --max-geo: it is not wholly a decimal integer (an
+// optional sign, digits, blanks around them), or it lies outside the 32-bit range. Empty
+// when it is one; a negative value means every geometry set.
+std::string MaxGeoProblem(const std::string& text);
+
+// A warning for a --max-geo value that writes no geometry set at all; empty otherwise.
+std::string MaxGeoWarning(int32_t maxGeo);
 
 // The input files that the FILE arguments stand for, with any warnings about them.
 struct InputList {
@@ -29,8 +40,18 @@ struct InputList {
 // warning). Without `recursive` a folder stays an argument, which the run reports.
 InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive);
 
+// The failures of one file in kesh-convert's words: those of FailuresOf, except that a
+// folder named without -r says "a folder, not an OPT file; -r converts the OPT files below
+// it".
+std::vector<std::string> FailuresOnCommandLine(const FileOutcome& file);
+
 // Creates `folder` and its parents when missing; an error text for `option` when it cannot,
 // e.g. "--output-dir out: cannot create the folder: Permission denied". Empty on success.
 std::string MakeFolder(const std::string& option, const std::string& folder);
+
+// Whether files can be created in `folder` ("" for the current one), proved by creating and
+// removing a file of a name no other file has there. The reason when they cannot, e.g.
+// "Permission denied"; empty when they can.
+std::string WhyNotWritable(const std::string& folder);
 
 }  // namespace kesh

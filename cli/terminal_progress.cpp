@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/options.h"
 #include "frontend/run_messages.h"
 
 namespace kesh {
@@ -39,11 +40,17 @@ void TerminalProgress::SetPosition(int position) {
 }
 
 void TerminalProgress::FileDone(const FileOutcome& outcome) {
-    for (const std::string& failure : FailuresOf(outcome))
+    for (const std::string& failure : FailuresOnCommandLine(outcome))
         Print(outcome.inputPath + ": " + failure);
-    if (verbosity_ != Verbosity::Quiet) {
+    if (verbosity_ == Verbosity::Verbose) {
         for (const std::string& change : outcome.fitChanges)
             Print(outcome.inputPath + ": " + change);
+    } else if (verbosity_ == Verbosity::Normal) {
+        // One line a file: a model of many meshes changes in dozens of places.
+        const std::string fitted = DescribeFit(outcome.fitTally);
+        if (!fitted.empty()) Print(outcome.inputPath + ": " + fitted + "; -v lists each change");
+    }
+    if (verbosity_ >= Verbosity::Problems) {
         for (const FileWarning& warning : WarningsOf(outcome))
             Print(outcome.inputPath + ": warning: " + Describe(warning));
     }

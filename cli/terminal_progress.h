@@ -11,9 +11,10 @@
 namespace kesh {
 
 enum class Verbosity {
-    Quiet,    // failures only
-    Normal,   // failures and warnings
-    Verbose,  // also what was read and written for each file
+    Quiet,     // failures only
+    Problems,  // failures and warnings: quiet, when warnings fail the run
+    Normal,    // failures, warnings and what fitting changed, in one line a file
+    Verbose,   // also each change fitting made, and what was read and written
 };
 
 class TerminalProgress final : public Progress {

@@ -27,6 +27,8 @@ const char* LimitNoun(LimitKind kind) {
             return "geometry sets";
         case LimitKind::HierarchyNodes:
             return "hierarchy nodes";
+        case LimitKind::NameBytes:
+            return "bytes";
     }
     return "items";
 }
@@ -55,10 +57,17 @@ std::vector<LimitWarning> CheckEngineLimits(const OptModel& model, int32_t maxGe
     return warnings;
 }
 
+std::vector<LimitWarning> CheckNameLength(std::string_view fileName) {
+    std::vector<LimitWarning> warnings;
+    Warn(warnings, LimitKind::NameBytes, -1, -1, fileName.size(), kMaxEngineNameBytes);
+    return warnings;
+}
+
 std::vector<LimitSummary> SummariseLimits(const std::vector<LimitWarning>& warnings) {
     std::vector<LimitSummary> summaries;
-    for (LimitKind kind : {LimitKind::Vertices, LimitKind::TextureVertices, LimitKind::Faces,
-                           LimitKind::GeometrySets, LimitKind::HierarchyNodes}) {
+    for (LimitKind kind :
+         {LimitKind::Vertices, LimitKind::TextureVertices, LimitKind::Faces,
+          LimitKind::GeometrySets, LimitKind::HierarchyNodes, LimitKind::NameBytes}) {
         LimitSummary summary;
         summary.kind = kind;
         for (const LimitWarning& warning : warnings) {

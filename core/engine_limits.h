@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/model.h"
@@ -14,8 +15,9 @@ inline constexpr int kMaxEngineTextureVertices = 768;  // per mesh
 inline constexpr int kMaxEngineFaces = 512;            // per mesh
 inline constexpr int kMaxEngineGeometrySets = 4;
 inline constexpr int kMaxEngineHierarchyNodes = 64;  // the root node included
+inline constexpr int kMaxEngineNameBytes = 31;       // of a 3DO file's name
 
-enum class LimitKind { Vertices, TextureVertices, Faces, GeometrySets, HierarchyNodes };
+enum class LimitKind { Vertices, TextureVertices, Faces, GeometrySets, HierarchyNodes, NameBytes };
 
 // The plural noun of what a limit counts ("faces", "texture vertices").
 const char* LimitNoun(LimitKind kind);
@@ -32,6 +34,11 @@ struct LimitWarning {
 // limit, per geometry set and mesh where it applies. None for a model Write3DO writes no
 // file for.
 std::vector<LimitWarning> CheckEngineLimits(const OptModel& model, int32_t maxGeo);
+
+// A warning when the 3DO file name `fileName` (without its folder) has more bytes than the
+// engine stores; none otherwise. Bytes, not characters: a name in UTF-8 may hold fewer
+// characters than bytes.
+std::vector<LimitWarning> CheckNameLength(std::string_view fileName);
 
 // The warnings of one kind together: how many meshes (or 1 for a limit of the model) exceed
 // the limit, and the largest count among them.

@@ -2,6 +2,7 @@
 // turns into words.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kesh {
@@ -31,6 +32,11 @@ struct StageResult {
     int systemError = 0;
     // The input ended early or referred to data outside the file; what it held was used.
     bool damaged = false;
+    // The input's node tree nests deeper than the reader follows: nodes below this many
+    // levels under their top-level node were not read (0 when nothing was cut).
+    int32_t treeCutAtDepth = 0;
+    // The input is an OPT model, but none of its meshes holds a face.
+    bool noFaces = false;
     NotOptReason notOpt = NotOptReason::None;  // with Failure::NotOpt
 
     bool ok() const { return failure == Failure::None; }

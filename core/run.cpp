@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/model.h"
@@ -20,14 +21,15 @@ namespace kesh {
 namespace {
 
 // Reads the input as LoadOpt does, and tells a file that is not an OPT model from a damaged
-// one while its bytes are at hand.
+// one, or from one without faces, while its bytes are at hand.
 StageResult LoadInput(OptModel& model, const std::string& path) {
     FileBytes file;
     if (StageResult read = ReadFile(path.c_str(), file); !read) return read;
     StageResult loaded = model.LoadOptBytes(file.span());
-    if (const NotOptReason why = WhyNotOpt(file.span(), model); why != NotOptReason::None) {
+    if (const NotOptReason why = WhyNotOpt(file.span(), model, loaded); why != NotOptReason::None) {
         return NotOpt(why);
     }
+    loaded.noFaces = HoldsNoFaces(model);
     return loaded;
 }
 
@@ -144,6 +146,7 @@ void CountWork(const OptModel& model, const RunSettings& settings, FileOutcome& 
             failed = failed || failure.path == name;
         if (failed) continue;
         ++stats.matFiles;
+        stats.matPaths.push_back(name);
         stats.bytesWritten += FileSize(name);
     }
 }
@@ -216,7 +219,9 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
             } else {
                 model.ConvertGeometry(settings.scale);
                 if (settings.fitEngine) {
-                    outcome.fitChanges = FitToEngine(model, settings.maxGeo, outcome.outputPath);
+                    FitReport fitted = FitToEngine(model, settings.maxGeo);
+                    outcome.fitChanges = std::move(fitted.changes);
+                    outcome.fitTally = fitted.tally;
                 }
                 progress.Step();
                 if (colourMap) {
@@ -227,6 +232,8 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
                 outcome.model3do = model.Write3DO(outcome.outputPath.c_str(), settings.maxGeo);
                 if (outcome.model3do.ok()) {
                     outcome.limitWarnings = CheckEngineLimits(model, settings.maxGeo);
+                    for (const LimitWarning& name : CheckNameLength(BaseName(outcome.outputPath)))
+                        outcome.limitWarnings.push_back(name);
                     NoteOutputUser(outputUsers, outcome);
                 }
                 CountWork(model, settings, outcome);

@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/result.h"
 #include "core/settings.h"
+#include "fit/fit.h"
 
 namespace kesh {
 
@@ -44,8 +45,9 @@ struct FileStats {
     int64_t faces = 0;
     int64_t levels = 0;  // levels of detail
     int64_t textures = 0;
-    int64_t matFiles = 0;      // MAT files written
-    int64_t bytesWritten = 0;  // the 3DO file and the MAT files together
+    int64_t matFiles = 0;               // MAT files written
+    std::vector<std::string> matPaths;  // their paths, in the order of the textures
+    int64_t bytesWritten = 0;           // the 3DO file and the MAT files together
     double seconds = 0.0;
 };
 
@@ -68,6 +70,7 @@ struct FileOutcome {
     std::string outputClashWith;
     FileStats stats;
     std::vector<std::string> fitChanges;  // with fitEngine: what fitting changed, one line each
+    FitTally fitTally;                    // the same changes, counted
 
     // The 3DO file was written and every MAT file with it.
     bool converted() const { return load.ok() && model3do.ok() && matFailures.empty(); }

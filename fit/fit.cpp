@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/engine_limits.h"
-#include "core/paths.h"
 #include "core/with_thousands.h"
 #include "fit/fit_internal.h"
 
@@ -21,7 +21,6 @@ namespace {
 
 using fit::Node;
 
-constexpr size_t kMaxNameLength = 31;
 constexpr size_t kMaxMeshes = kMaxEngineHierarchyNodes - 1;  // the root takes one node
 constexpr size_t kFaceBudget = kMaxMeshes * kMaxEngineFaces;
 // Simplification aims a little below the budget, since parts are seldom full; each further
@@ -39,7 +38,7 @@ bool TextureValid(const OptModel& model, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < model.textures.size();
 }
 
-void FitMaterials(OptModel& model, std::vector<std::string>& changes) {
+void FitMaterials(OptModel& model, FitReport& report) {
     int64_t stray = 0;
     for (std::vector<OptMesh>& set : model.lodMeshes) {
         for (OptMesh& mesh : set) {
@@ -52,25 +51,72 @@ void FitMaterials(OptModel& model, std::vector<std::string>& changes) {
         }
     }
     if (stray > 0) {
-        changes.push_back(WithThousands(stray) +
-                          " faces with a texture the model does not hold written untextured");
+        report.changes.push_back(
+            WithThousands(stray) +
+            " faces with a texture the model does not hold written untextured");
+        report.tally.strayFaces = stray;
     }
     if (model.textures.empty()) {
         model.untexturedMaterial = -1;
-        changes.push_back("faces written with material -1 (the model has no textures)");
+        report.changes.push_back("faces written with material -1 (the model has no textures)");
+        report.tally.untexturedMinusOne = true;
+    }
+}
+
+struct TextureFactor {
+    double u = 1.0;
+    double v = 1.0;
+    bool changed = false;
+};
+
+// Gives every face texture vertices scaled by its own texture's factors. The geometry pass
+// shares a texture vertex between faces of different textures; where their factors differ the
+// vertex is split: the first face that uses it keeps its slot, a face that needs other values
+// gets a copy of the vertex as the geometry pass wrote it, appended to the list and shared by
+// every face of its texture. Faces of a texture that was not resampled thus keep the values
+// the plain conversion writes.
+void ScaleTextureVertices(OptMesh& mesh, const std::vector<TextureFactor>& factors) {
+    constexpr int32_t kUnscaled = -1;  // the key of faces whose texture keeps its size
+    constexpr int32_t kNoOwner = -2;
+    const std::vector<TexCoord> written = mesh.texCoords;
+    std::vector<int32_t> owner(written.size(), kNoOwner);
+    std::map<std::pair<int32_t, int32_t>, int32_t> copies;  // (vertex, key) -> its copy
+    for (OptFace& face : mesh.faces) {
+        const bool scaled = face.textureIndex >= 0 &&
+                            static_cast<size_t>(face.textureIndex) < factors.size() &&
+                            factors[static_cast<size_t>(face.textureIndex)].changed;
+        const int32_t key = scaled ? face.textureIndex : kUnscaled;
+        const auto valuesFor = [&](int32_t t) {
+            TexCoord uv = written[static_cast<size_t>(t)];
+            if (!scaled) return uv;
+            const TextureFactor& factor = factors[static_cast<size_t>(key)];
+            uv.u = static_cast<float>(uv.u * factor.u);
+            uv.v = static_cast<float>(uv.v * factor.v);
+            return uv;
+        };
+        const int corners = std::clamp(face.vertexCount, 0, 4);
+        for (int k = 0; k < corners; ++k) {
+            int32_t& t = face.texCoordIndex[static_cast<size_t>(k)];
+            if (t < 0 || static_cast<size_t>(t) >= written.size()) continue;
+            int32_t& held = owner[static_cast<size_t>(t)];
+            if (held == kNoOwner) {
+                held = key;
+                mesh.texCoords[static_cast<size_t>(t)] = valuesFor(t);
+            } else if (held != key) {
+                const auto [copy, added] =
+                    copies.try_emplace({t, key}, static_cast<int32_t>(mesh.texCoords.size()));
+                if (added) mesh.texCoords.push_back(valuesFor(t));
+                t = copy->second;
+            }
+        }
     }
 }
 
 // Resamples every image whose sides are not powers of two, and scales the texture vertices
-// by the same factors where the geometry pass scaled them by that texture's size: at the
-// first face of the mesh that uses them.
-void FitTextures(OptModel& model, std::vector<std::string>& changes) {
-    struct Factor {
-        double u = 1.0;
-        double v = 1.0;
-        bool changed = false;
-    };
-    std::vector<Factor> factors(model.textures.size());
+// of its faces by the same factors.
+void FitTextures(OptModel& model, FitReport& report) {
+    std::vector<TextureFactor> factors(model.textures.size());
+    bool anyChanged = false;
     for (size_t i = 0; i < model.textures.size(); ++i) {
         Texture& texture = model.textures[i];
         if (IsPowerOfTwo(texture.width) && IsPowerOfTwo(texture.height)) continue;
@@ -78,33 +124,21 @@ void FitTextures(OptModel& model, std::vector<std::string>& changes) {
             IsPowerOfTwo(texture.width) ? texture.width : fit::FittedSide(texture.width);
         const int32_t height =
             IsPowerOfTwo(texture.height) ? texture.height : fit::FittedSide(texture.height);
-        changes.push_back("texture " + WithThousands(static_cast<int64_t>(i)) + " resampled from " +
-                          WithThousands(texture.width) + " x " + WithThousands(texture.height) +
-                          " to " + WithThousands(width) + " x " + WithThousands(height));
+        ++report.tally.texturesResampled;
+        report.changes.push_back("texture " + WithThousands(static_cast<int64_t>(i)) +
+                                 " resampled from " + WithThousands(texture.width) + " x " +
+                                 WithThousands(texture.height) + " to " + WithThousands(width) +
+                                 " x " + WithThousands(height));
         factors[i].u = texture.width > 0 ? static_cast<double>(width) / texture.width : 1.0;
         factors[i].v = texture.height > 0 ? static_cast<double>(height) / texture.height : 1.0;
         factors[i].changed = true;
+        anyChanged = true;
         fit::ResampleTexture(texture, width, height);
     }
-    std::vector<uint8_t> seen;
+    if (!anyChanged) return;
     for (std::vector<OptMesh>& set : model.lodMeshes) {
-        for (OptMesh& mesh : set) {
-            seen.assign(mesh.texCoords.size(), 0);
-            for (const OptFace& face : mesh.faces) {
-                const int corners = std::clamp(face.vertexCount, 0, 4);
-                for (int k = 0; k < corners; ++k) {
-                    const int32_t t = face.texCoordIndex[static_cast<size_t>(k)];
-                    if (t < 0 || static_cast<size_t>(t) >= seen.size() || seen[t]) continue;
-                    seen[static_cast<size_t>(t)] = 1;
-                    if (!TextureValid(model, face.textureIndex)) continue;
-                    const Factor& factor = factors[static_cast<size_t>(face.textureIndex)];
-                    if (!factor.changed) continue;
-                    TexCoord& uv = mesh.texCoords[static_cast<size_t>(t)];
-                    uv.u = static_cast<float>(uv.u * factor.u);
-                    uv.v = static_cast<float>(uv.v * factor.v);
-                }
-            }
-        }
+        for (OptMesh& mesh : set)
+            ScaleTextureVertices(mesh, factors);
     }
 }
 
@@ -125,8 +159,7 @@ void SimplifySet(std::vector<OptMesh>& set, size_t target, bool lockBorder) {
 }
 
 // Splits every mesh of every set; a mesh becomes as many nodes as its largest split.
-std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets,
-                           std::vector<std::string>& changes) {
+std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets, FitReport& report) {
     std::vector<Node> nodes;
     const size_t meshCount = sets[0].size();
     std::vector<std::vector<std::vector<uint32_t>>> parts(sets.size());
@@ -138,8 +171,11 @@ std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets,
             count = std::max(count, parts[g].size());
         }
         if (count > 1) {
-            changes.push_back("mesh " + WithThousands(static_cast<int64_t>(m)) + " split into " +
-                              WithThousands(static_cast<int64_t>(count)) + " parts");
+            ++report.tally.meshesSplit;
+            report.tally.splitInto += static_cast<int64_t>(count);
+            report.changes.push_back("mesh " + WithThousands(static_cast<int64_t>(m)) +
+                                     " split into " + WithThousands(static_cast<int64_t>(count)) +
+                                     " parts");
         }
         for (size_t p = 0; p < count; ++p) {
             Node& node = nodes.emplace_back();
@@ -157,12 +193,15 @@ std::vector<Node> SplitAll(const std::vector<std::vector<OptMesh>>& sets,
     return nodes;
 }
 
-std::vector<Node> Pack(std::vector<Node> nodes, std::vector<std::string>& changes) {
+std::vector<Node> Pack(std::vector<Node> nodes, FitReport& report) {
     if (nodes.size() <= kMaxMeshes) return nodes;
     const std::vector<std::vector<size_t>> plan = fit::PlanPacking(nodes, kMaxMeshes);
     if (plan.size() == nodes.size()) return nodes;
-    changes.push_back(WithThousands(static_cast<int64_t>(nodes.size())) + " meshes packed into " +
-                      WithThousands(static_cast<int64_t>(plan.size())));
+    report.tally.packedFrom = static_cast<int64_t>(nodes.size());
+    report.tally.packedInto = static_cast<int64_t>(plan.size());
+    report.changes.push_back(WithThousands(static_cast<int64_t>(nodes.size())) +
+                             " meshes packed into " +
+                             WithThousands(static_cast<int64_t>(plan.size())));
     std::vector<Node> packed(plan.size());
     for (size_t n = 0; n < plan.size(); ++n) {
         packed[n] = std::move(nodes[plan[n].front()]);
@@ -226,7 +265,7 @@ void PlaceNodes(OptModel& model, std::vector<Node>& nodes) {
     model.radius = static_cast<float>(std::sqrt(x * x + y * y + z * z));
 }
 
-void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
+void FitGeometry(OptModel& model, FitReport& report) {
     ToModelSpace(model.lodMeshes);
     size_t largest = 0;
     for (const std::vector<OptMesh>& set : model.lodMeshes)
@@ -238,7 +277,7 @@ void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
     std::vector<Node> nodes;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const bool last = attempt + 1 == kAttempts;
-        std::vector<std::string> steps;
+        FitReport steps;  // this attempt's; kept only when the attempt is the one taken
         std::vector<std::vector<OptMesh>> sets;
         if (simplify) {
             if (original.empty()) original = model.lodMeshes;
@@ -247,15 +286,22 @@ void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
                 const size_t before = FaceCount(sets[g]);
                 if (before <= static_cast<size_t>(target)) continue;
                 SimplifySet(sets[g], static_cast<size_t>(target), attempt < kAttemptsWithBorders);
-                steps.push_back("geometry set " + WithThousands(static_cast<int64_t>(g)) +
-                                " simplified from " + WithThousands(static_cast<int64_t>(before)) +
-                                " to " + WithThousands(static_cast<int64_t>(FaceCount(sets[g]))) +
-                                " faces");
+                ++steps.tally.setsSimplified;
+                steps.changes.push_back(
+                    "geometry set " + WithThousands(static_cast<int64_t>(g)) + " simplified from " +
+                    WithThousands(static_cast<int64_t>(before)) + " to " +
+                    WithThousands(static_cast<int64_t>(FaceCount(sets[g]))) + " faces");
             }
         }
         nodes = Pack(SplitAll(simplify ? sets : model.lodMeshes, steps), steps);
         if (nodes.size() <= kMaxMeshes || last) {
-            changes.insert(changes.end(), steps.begin(), steps.end());
+            report.changes.insert(report.changes.end(), steps.changes.begin(), steps.changes.end());
+            FitTally& tally = report.tally;
+            tally.meshesSplit = steps.tally.meshesSplit;
+            tally.splitInto = steps.tally.splitInto;
+            tally.packedFrom = steps.tally.packedFrom;
+            tally.packedInto = steps.tally.packedInto;
+            tally.setsSimplified = steps.tally.setsSimplified;
             break;
         }
         // Does not fit: simplify (further), from the geometry as it came.
@@ -268,31 +314,25 @@ void FitGeometry(OptModel& model, std::vector<std::string>& changes) {
 
 }  // namespace
 
-std::vector<std::string> FitToEngine(OptModel& model, int32_t maxGeo, std::string_view outputPath) {
-    std::vector<std::string> changes;
+FitReport FitToEngine(OptModel& model, int32_t maxGeo) {
+    FitReport report;
     // No 3DO file is written for a model whose first set holds no mesh.
-    if (model.lodMeshes.empty() || model.lodMeshes[0].empty()) return changes;
-
-    const std::string_view name = BaseName(outputPath);
-    if (name.size() > kMaxNameLength) {
-        changes.push_back("file name " + std::string(name) + " has " +
-                          WithThousands(static_cast<int64_t>(name.size())) +
-                          " characters (the engine takes at most 31; not renamed)");
-    }
+    if (model.lodMeshes.empty() || model.lodMeshes[0].empty()) return report;
 
     const auto written = static_cast<size_t>(GeometrySetsToWrite(maxGeo, model.lodMeshes.size()));
     if (written > static_cast<size_t>(kMaxEngineGeometrySets)) {
-        changes.push_back(WithThousands(static_cast<int64_t>(written - kMaxEngineGeometrySets)) +
-                          " geometry sets beyond the fourth not written");
+        report.tally.setsLeftOut = static_cast<int64_t>(written - kMaxEngineGeometrySets);
+        report.changes.push_back(WithThousands(report.tally.setsLeftOut) +
+                                 " geometry sets beyond the fourth not written");
     }
     // The first set is kept even when none is written: the hierarchy comes from it.
     const size_t kept = std::max<size_t>(1, std::min<size_t>(written, kMaxEngineGeometrySets));
     if (model.lodMeshes.size() > kept) model.lodMeshes.resize(kept);
 
-    FitTextures(model, changes);
-    FitMaterials(model, changes);
-    FitGeometry(model, changes);
-    return changes;
+    FitTextures(model, report);
+    FitMaterials(model, report);
+    FitGeometry(model, report);
+    return report;
 }
 
 }  // namespace kesh

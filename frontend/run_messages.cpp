@@ -15,8 +15,13 @@ std::string Count(int64_t count, const char* one, const char* many) {
     return WithThousands(count) + " " + (count == 1 ? one : many);
 }
 
-std::string DescribeLimit(const LimitSummary& limit) {
+std::string DescribeLimit(const LimitSummary& limit, const std::string& output) {
     const std::string noun = LimitNoun(limit.kind);
+    if (limit.kind == LimitKind::NameBytes) {
+        return "its 3DO file name " + std::string(BaseName(output)) + " has " +
+               WithThousands(limit.largest) + " bytes, more than the " +
+               WithThousands(limit.limit) + " the engine stores; give the OPT file a shorter name";
+    }
     if (limit.kind == LimitKind::GeometrySets || limit.kind == LimitKind::HierarchyNodes) {
         return "the model has " + WithThousands(limit.largest) + " " + noun + ", more than " +
                WithThousands(limit.limit) + "; --fit-engine makes it fit";
@@ -47,6 +52,17 @@ std::vector<FileWarning> WarningsOf(const FileOutcome& file) {
     std::vector<FileWarning> warnings;
     if (!file.load.ok()) return warnings;
     if (file.load.damaged) warnings.push_back({});
+    if (file.load.treeCutAtDepth > 0) {
+        FileWarning cut;
+        cut.kind = WarningKind::TreeCut;
+        cut.depth = file.load.treeCutAtDepth;
+        warnings.push_back(cut);
+    }
+    if (file.load.noFaces) {
+        FileWarning empty;
+        empty.kind = WarningKind::NoFaces;
+        warnings.push_back(empty);
+    }
     if (!file.materialNamesClashWith.empty() && !file.materialPrefixChanged) {
         FileWarning shared;
         shared.kind = WarningKind::SharedMaterialNames;
@@ -65,6 +81,7 @@ std::vector<FileWarning> WarningsOf(const FileOutcome& file) {
         FileWarning warning;
         warning.kind = WarningKind::EngineLimit;
         warning.limit = limit;
+        if (limit.kind == LimitKind::NameBytes) warning.output = file.outputPath;
         warnings.push_back(warning);
     }
     return warnings;
@@ -75,13 +92,19 @@ std::string Describe(const FileWarning& warning) {
         case WarningKind::Damaged:
             break;
         case WarningKind::EngineLimit:
-            return DescribeLimit(warning.limit);
+            return DescribeLimit(warning.limit, warning.output);
         case WarningKind::SharedMaterialNames:
             return "its material names " + warning.prefix + "_*.mat are those of " +
                    warning.otherFile + " too; --unique-mat-names gives it names of its own";
         case WarningKind::ReplacedOutput:
             return "its 3DO file " + warning.output + " replaced the one written for " +
                    warning.otherFile;
+        case WarningKind::TreeCut:
+            return "the node tree nests more than " + std::to_string(warning.depth) +
+                   " levels deep and was cut there; nodes below level " +
+                   std::to_string(warning.depth) + " were not read";
+        case WarningKind::NoFaces:
+            return "the model holds no faces; its 3DO file lists empty meshes";
     }
     return "the file is damaged or truncated; converted what it holds";
 }
@@ -106,13 +129,47 @@ std::vector<std::string> FailuresOf(const FileOutcome& file) {
     return failures;
 }
 
+std::string DescribeFit(const FitTally& tally) {
+    std::vector<std::string> parts;
+    if (tally.meshesSplit > 0) {
+        parts.push_back("split " + Count(tally.meshesSplit, "mesh", "meshes") + " into " +
+                        WithThousands(tally.splitInto));
+    }
+    if (tally.packedFrom > 0) {
+        parts.push_back("packed " + Count(tally.packedFrom, "mesh", "meshes") + " into " +
+                        WithThousands(tally.packedInto));
+    }
+    if (tally.setsSimplified > 0) {
+        parts.push_back("simplified " +
+                        Count(tally.setsSimplified, "geometry set", "geometry sets"));
+    }
+    if (tally.setsLeftOut > 0) {
+        parts.push_back("left out " + Count(tally.setsLeftOut, "geometry set", "geometry sets") +
+                        " beyond the fourth");
+    }
+    if (tally.texturesResampled > 0) {
+        parts.push_back("resampled " + Count(tally.texturesResampled, "texture", "textures") +
+                        " to sides that are powers of two");
+    }
+    if (tally.strayFaces > 0) {
+        parts.push_back("wrote " + Count(tally.strayFaces, "face", "faces") +
+                        " with a texture the model does not hold untextured");
+    }
+    if (tally.untexturedMinusOne) parts.push_back("gave untextured faces material -1");
+    if (parts.empty()) return {};
+    std::string text = "fitted: " + parts[0];
+    for (size_t i = 1; i < parts.size(); ++i)
+        text += ", " + parts[i];
+    return text;
+}
+
 std::vector<std::string> DescribeFile(const FileOutcome& file) {
     std::vector<std::string> lines;
     const std::string prefix = file.inputPath + ": ";
     for (const std::string& failure : FailuresOf(file))
         lines.push_back(prefix + failure);
-    for (const std::string& change : file.fitChanges)
-        lines.push_back(prefix + change);
+    if (const std::string fitted = DescribeFit(file.fitTally); !fitted.empty())
+        lines.push_back(prefix + fitted);
     for (const FileWarning& warning : WarningsOf(file))
         lines.push_back(prefix + "warning: " + Describe(warning));
     return lines;

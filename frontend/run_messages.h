@@ -19,6 +19,8 @@ enum class WarningKind {
     EngineLimit,          // the model is beyond a limit of the engine (`limit` says which)
     SharedMaterialNames,  // an earlier file of the batch has the same material names
     ReplacedOutput,       // the 3DO file of an earlier file of the batch was replaced
+    TreeCut,              // the node tree nests deeper than the reader follows (`depth`)
+    NoFaces,              // the model holds no faces: its 3DO file lists empty meshes
 };
 
 // One warning about a file, with the values its words are made of.
@@ -27,11 +29,14 @@ struct FileWarning {
     LimitSummary limit;     // EngineLimit
     std::string prefix;     // SharedMaterialNames: the prefix both files' names start with
     std::string otherFile;  // SharedMaterialNames, ReplacedOutput: the earlier input
-    std::string output;     // ReplacedOutput: the 3DO file both wrote
+    std::string output;     // ReplacedOutput: the 3DO file both wrote; EngineLimit: the 3DO
+                            // file whose name is too long
+    int32_t depth = 0;      // TreeCut: the levels read below each top-level node
 };
 
-// The warnings of one file, in the order its lines show them: a damaged input, material
-// names an earlier file has, then one per kind of engine limit.
+// The warnings of one file, in the order its lines show them: a damaged input, a node tree
+// cut at the reader's depth bound, a model without faces, material names an earlier file has,
+// a replaced 3DO file, then one per kind of engine limit.
 std::vector<FileWarning> WarningsOf(const FileOutcome& file);
 
 // The words of a warning, after "warning: ", e.g. "12 meshes have more than 512 faces
@@ -42,9 +47,13 @@ std::string Describe(const FileWarning& warning);
 // directory", "MAT file corv_00002.mat: cannot create output: ...". Empty when it converted.
 std::vector<std::string> FailuresOf(const FileOutcome& file);
 
-// The lines of one file, each starting with its input path: its failures, then its warnings
-// after "warning:". A file that did not open reports only that, not the missing 3DO that
-// follows from it.
+// What fitting changed, summed up after the input path: "fitted: split 40 meshes into 120,
+// packed 120 meshes into 63, simplified 3 geometry sets". Empty when fitting changed nothing.
+std::string DescribeFit(const FitTally& tally);
+
+// The lines of one file, each starting with its input path: its failures, what fitting
+// changed in one line, then its warnings after "warning:". A file that did not open reports only
+// that, not the missing 3DO that follows from it.
 std::vector<std::string> DescribeFile(const FileOutcome& file);
 
 // Failures name the input file and the reason ("ship.opt: cannot open input: No such file or

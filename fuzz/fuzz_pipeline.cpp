@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(model.lodMeshes.size() == static_cast<size_t>(model.lodCount), "one list per LOD");
     CheckConvertedIndices(model);
     if (fit) {
-        kesh::FitToEngine(model, maxGeo, kOutputPath);
+        kesh::FitToEngine(model, maxGeo);
         if (!model.lodMeshes.empty() && !model.lodMeshes[0].empty()) CheckFittedModel(model);
     }
 

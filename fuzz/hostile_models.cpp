@@ -190,7 +190,7 @@ std::vector<uint8_t> LodWithinBudget() {
 constexpr Maker kMakers[] = {
     {"huge_counts", HugeCounts, true},
     {"wild_face_indices", WildFaceIndices, true},
-    {"deep_chain", DeepChain, true},
+    {"deep_chain", DeepChain, false},  // cut at the depth bound, which is not damage
     {"cycles", Cycles, true},
     {"shared_face_node", SharedFaceNode, true},
     {"doubling_dag", DoublingDag, true},

@@ -4,10 +4,10 @@
 //
 // Usage: make_fuzz_seeds OUTPUT_DIR
 // Writes OUTPUT_DIR/opt_reader/*, OUTPUT_DIR/pipeline/*, OUTPUT_DIR/reader3do/* (3DO files the
-// writer wrote from the well-formed models) and OUTPUT_DIR/fixed_point/*. A pipeline
-// seed is four setting bytes (see fuzz_pipeline.cpp) followed by an OPT file; a fixed-point
-// seed is a double's 8 bytes, a width byte and a decimals byte. The output is the same on
-// every run.
+// writer wrote from the well-formed models, and two of them edited as by hand) and
+// OUTPUT_DIR/fixed_point/*. A pipeline seed is four setting bytes (see fuzz_pipeline.cpp) followed
+// by an OPT file; a fixed-point seed is a double's 8 bytes, a width byte and a decimals byte. The
+// output is the same on every run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "core/model.h"
 #include "support/opt_builder.h"
 #include "support/test_models.h"
+#include "writer3do/writer3do.h"
 
 namespace {
 
@@ -186,6 +187,34 @@ bool Write3doSeed(const std::string& dir, const Seed& opt) {
     return written.ok();
 }
 
+// The 3DO file of `opt` as a modder might save it after editing it by hand: LF line ends,
+// version 2.1, blanks made single, a comment after a value, and a face of five corners.
+bool WriteEdited3doSeed(const std::string& dir, const Seed& opt) {
+    kesh::OptModel model;
+    (void)model.LoadOptBytes(opt.bytes);
+    model.ConvertGeometry(0.01f);
+    std::string text = kesh::Format3DO(model, opt.name, -1);
+    std::string edited;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\r') continue;
+        if (text[k] == ' ' && !edited.empty() && edited.back() == ' ') continue;
+        edited += text[k];
+    }
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = edited.find(from);
+        if (at != std::string::npos) edited.replace(at, from.size(), to);
+    };
+    replace("\n3DO 2.2\n", "\n3DO 2.1\n");
+    replace("\nGEOSETS ", "\n# edited\nGEOSETS ");
+    replace(" 4 0, 0 1, 1 2, 2 3, 3", " 5 0, 0 1, 1 2, 2 3, 3 0 ,0");
+    const std::string path = dir + "/" + opt.name + "-edited.3do";
+    std::ofstream out(path, std::ios::binary);
+    out << edited;
+    out.close();
+    if (!out) std::fprintf(stderr, "make_fuzz_seeds: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,5 +281,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < 3; ++i)  // the ship, the grid and the ship with two LOD levels
         ok = Write3doSeed(root + "/reader3do", opts[i]) && ok;
     ok = Write3doSeed(root + "/reader3do", {"long_strips", GridOpt(2, 600)}) && ok;
+    ok = WriteEdited3doSeed(root + "/reader3do", {"small_ship", SmallShipOpt()}) && ok;
+    ok = WriteEdited3doSeed(root + "/reader3do", {"two_lod_ship", TwoLodShip()}) && ok;
     return ok ? 0 : 1;
 }

@@ -80,6 +80,7 @@ class TreeReader {
         ForgetUnknownFaceTextures();
         StageResult result;
         result.damaged = boundHit_ || cursor_.failed();
+        if (depthCut_) result.treeCutAtDepth = kMaxNodeDepth;
         return result;
     }
 
@@ -135,8 +136,13 @@ class TreeReader {
             }
             OptNode& child = frame.node->children[frame.next++];
             const size_t depth = stack.size();
-            if (child.fileOffset >= 0 && (depth > kMaxNodeDepth || IsOnOwnPath(child))) {
-                child.fileOffset = -1;  // read below as an empty slot
+            // Read below as an empty slot. A cycle is damage; a tree deeper than the bound may
+            // be sound, and is reported as cut.
+            if (child.fileOffset >= 0 && depth > kMaxNodeDepth) {
+                child.fileOffset = -1;
+                depthCut_ = true;
+            } else if (child.fileOffset >= 0 && IsOnOwnPath(child)) {
+                child.fileOffset = -1;
                 boundHit_ = true;
             }
             ReadNode(child);
@@ -358,6 +364,7 @@ class TreeReader {
     uint64_t textureBudget_;
     std::vector<int32_t> pixelByteCounts_;  // the word at P+12 of each texture
     bool boundHit_ = false;
+    bool depthCut_ = false;  // a node lay more than kMaxNodeDepth levels down
 };
 
 }  // namespace

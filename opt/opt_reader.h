@@ -7,9 +7,12 @@
 // - Counts are never believed beyond the bytes that remain: storage is reserved only for the
 //   entries the rest of the file can hold, and a list cut short keeps its whole entries only.
 //   The first failed read stops all further reading of the tree.
-// - A child whose position is that of a node on its own path from the root (a cycle), or
-//   that would lie more than kMaxNodeDepth levels below its top-level node, reads as an empty
-//   slot: type -1, fileOffset 0, no children. The walk uses an explicit stack.
+// - A child whose position is that of a node on its own path from the root (a cycle) reads
+//   as an empty slot: type -1, fileOffset 0, no children. The walk uses an explicit stack.
+// - A child that would lie more than kMaxNodeDepth levels below its top-level node reads as
+//   an empty slot too. This is not counted as damage (a sound file may nest that deep): the
+//   result's treeCutAtDepth says where the tree was cut. The bound keeps the node records'
+//   own nesting (they are destroyed and copied recursively) and the cycle check shallow.
 // - Every byte read (table entries, node headers, payloads, palettes, pixels) is charged to a
 //   budget of ReadBudget(file size) bytes; when it runs out, reading stops. Node tables that
 //   share nodes therefore cannot multiply the work.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/read_file.h"
+#include "reader3do/engine_reader.h"
 #include "reader3do/text_fields.h"
 
 namespace kesh {
@@ -322,9 +323,10 @@ class Reader {
         return ReadCorners(fields.Rest(), face);
     }
 
-    // The corner pairs "%4d,%3d" follow one another with nothing between them, so the
-    // texture-vertex index of one corner and the vertex index of the next share the text
-    // between two commas.
+    // The corner pairs "%4d,%3d" follow one another, and a vertex index of four characters
+    // or more gets one blank before it, so the texture-vertex index of one corner and the
+    // vertex index of the next share the text between two commas: the vertex index is the
+    // text after its last blank.
     bool ReadCorners(std::string_view pairs, Face3do& face) {
         const auto form = [&](std::string_view why) {
             return Fail(why.empty() ? "expected " + std::to_string(face.cornerCount) +
@@ -345,26 +347,26 @@ class Reader {
                 face.texVertex[static_cast<size_t>(k)] = static_cast<int32_t>(value);
                 break;
             }
-            // Two numbers of four characters or more leave no blank between them.
-            if (run.size() >= 8 && run.find(' ') == std::string_view::npos) {
+            const size_t blank = run.rfind(' ');
+            if (blank == std::string_view::npos) {
                 return form("the texture-vertex index of corner " + std::to_string(k) +
                             " and the vertex index of corner " + std::to_string(k + 1) +
-                            " run together in " + Quoted(run) +
-                            ": the fixed-width columns cannot tell them apart");
+                            " run together in " + Quoted(run));
             }
-            int matches = 0;
-            for (size_t split = 1; split < run.size(); ++split) {
-                int64_t tex = 0;
-                int64_t vertex = 0;
-                if (ParseIntField(run.substr(0, split), 3, tex) &&
-                    ParseIntField(run.substr(split), 4, vertex) && InInt32(tex) &&
-                    InInt32(vertex)) {
-                    ++matches;
-                    face.texVertex[static_cast<size_t>(k)] = static_cast<int32_t>(tex);
-                    face.vertex[static_cast<size_t>(k) + 1] = static_cast<int32_t>(vertex);
-                }
+            // A vertex index of four characters or more stands after a blank of its own;
+            // a shorter one fills its four columns.
+            const size_t vertexChars = run.size() - blank - 1;
+            const size_t texEnd = vertexChars >= 4 ? blank : std::max<size_t>(run.size(), 4) - 4;
+            const std::string_view vertexField =
+                vertexChars >= 4 ? run.substr(blank + 1) : run.substr(texEnd);
+            int64_t tex = 0;
+            int64_t vertex = 0;
+            if (!ParseIntField(run.substr(0, texEnd), 3, tex) ||
+                !ParseIntField(vertexField, 4, vertex) || !InInt32(tex) || !InInt32(vertex)) {
+                return form({});
             }
-            if (matches != 1) return form({});
+            face.texVertex[static_cast<size_t>(k)] = static_cast<int32_t>(tex);
+            face.vertex[static_cast<size_t>(k) + 1] = static_cast<int32_t>(vertex);
         }
         return true;
     }
@@ -441,24 +443,26 @@ class Reader {
 
 }  // namespace
 
-bool Read3do(std::string_view text, Model3do& model, Read3doError& error) {
+bool Read3do(std::string_view text, Model3do& model, Read3doError& error, Read3doMode mode) {
     model = Model3do{};
     error = Read3doError{};
+    if (mode == Read3doMode::Engine) return ReadEngine3do(text, model, error);
     return Reader(text, error).Read(model);
 }
 
-bool Read3do(std::span<const uint8_t> bytes, Model3do& model, Read3doError& error) {
+bool Read3do(std::span<const uint8_t> bytes, Model3do& model, Read3doError& error,
+             Read3doMode mode) {
     return Read3do(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                   model, error);
+                   model, error, mode);
 }
 
-bool Load3do(const char* path, Model3do& model, Read3doError& error) {
+bool Load3do(const char* path, Model3do& model, Read3doError& error, Read3doMode mode) {
     FileBytes file;
     if (StageResult read = ReadFile(path, file); !read) {
         error = Read3doError{0, "cannot open: " + Describe(read)};
         return false;
     }
-    return Read3do(file.span(), model, error);
+    return Read3do(file.span(), model, error, mode);
 }
 
 std::string Describe(const Read3doError& error) {

@@ -1,7 +1,9 @@
-// Reading a 3DO text model as Kesh writes it, into plain records of its own, for viewing and
-// checking a conversion. The reader accepts exactly the text the 3DO writer produces, line for
-// line and column for column, and rejects anything else with the number of the first line
-// that differs from it.
+// Reading a 3DO text model into plain records of its own, for viewing and checking a
+// conversion, in one of two modes. The exact mode accepts exactly the text the 3DO writer
+// produces, line for line and column for column, and rejects anything else with the number of
+// the first line that differs from it: it checks the writer. The engine mode reads what the
+// game engine's loader reads, so that files edited by hand or written by other tools are
+// drawn too, and says in words, with a line number, why a file is not a 3DO model.
 #pragma once
 
 #include <array>
@@ -55,8 +57,10 @@ struct GeometrySet3do {
     std::vector<Mesh3do> meshes;
 };
 
-// A hierarchy node. Node 0 is the root ("Object", mesh -1); node k places mesh k - 1 of
-// every geometry set at `position`.
+// A hierarchy node: it places mesh `mesh` of every geometry set (none when -1), relative to
+// its parent node (none when -1): turned by pitch (about X), yaw (about Z) and roll (about
+// Y), in degrees, about the point `pivot` away from it, and moved to `position`. Kesh writes
+// node 0 as the root ("Object", mesh -1) and node k for mesh k - 1, unturned, at its centre.
 struct Node3do {
     int32_t mesh = -1;
     int32_t parent = -1;
@@ -64,6 +68,8 @@ struct Node3do {
     int32_t sibling = -1;
     int32_t childCount = 0;
     Point3 position;
+    Point3 rotation;  // pitch, yaw, roll
+    Point3 pivot;
     std::string name;
 };
 
@@ -84,14 +90,32 @@ struct Read3doError {
     std::string message;
 };
 
+enum class Read3doMode {
+    // Exactly the 3DO writer's text; anything else is refused at the first line that differs.
+    Exact,
+    // What the engine's loader reads: the sections, keywords and lists in the writer's order,
+    // but lines split at blanks and tabs, '#' starting a comment anywhere, empty lines
+    // anywhere, LF or CR LF line ends, keywords in any case, numbers of any width and form,
+    // version 2.1 or 2.2, list entries whose numbers and extra columns are not checked, any
+    // hierarchy, and faces of 3 corners or more (more than 4 become a fan of triangles).
+    // `baseName`, `materialPrefix` and the materials' sizes are not read (they live in
+    // comments); an untextured face is one whose material is negative or whose type has bit
+    // 0x2 set.
+    Engine,
+};
+
 // Reads the whole text of a 3DO file. False, with `error` set and `model` in an unspecified
-// state, at the first line that the writer would not have written. Safe for any bytes: every
-// count is checked against the lines left before anything is allocated for it.
-bool Read3do(std::string_view text, Model3do& model, Read3doError& error);
-bool Read3do(std::span<const uint8_t> bytes, Model3do& model, Read3doError& error);
+// state, at the first line that the mode does not accept. Safe for any bytes: every count is
+// checked against the lines left before anything is allocated for it, and what is read is
+// bounded by the size of the text.
+bool Read3do(std::string_view text, Model3do& model, Read3doError& error,
+             Read3doMode mode = Read3doMode::Exact);
+bool Read3do(std::span<const uint8_t> bytes, Model3do& model, Read3doError& error,
+             Read3doMode mode = Read3doMode::Exact);
 
 // The same from a file; a file that does not open is reported with line 0.
-bool Load3do(const char* path, Model3do& model, Read3doError& error);
+bool Load3do(const char* path, Model3do& model, Read3doError& error,
+             Read3doMode mode = Read3doMode::Exact);
 
 // "line 12: expected ..." (or the message alone for line 0).
 std::string Describe(const Read3doError& error);

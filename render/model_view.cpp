@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "render/rasterizer.h"
 
@@ -71,13 +72,93 @@ Camera CameraFor(ViewSide side) {
     return camera;
 }
 
-Point3 Placed(const Point3& p, const Point3& at) {
-    return {p.x + at.x, p.y + at.y, p.z + at.z};
+// Where a mesh goes: its points turned by `turn` (rows) and moved by `move`.
+struct Placement {
+    Axis turn[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Point3 move;
+};
+
+Point3 Turned(const Placement& at, const Point3& p) {
+    return {Dot(at.turn[0], p), Dot(at.turn[1], p), Dot(at.turn[2], p)};
 }
 
-// The node that places mesh `j`: node j + 1 as written, or the origin.
-Point3 MeshPosition(const Model3do& model, size_t j) {
-    return j + 1 < model.nodes.size() ? model.nodes[j + 1].position : Point3{};
+Point3 Placed(const Placement& at, const Point3& p) {
+    const Point3 turned = Turned(at, p);
+    return {turned.x + at.move.x, turned.y + at.move.y, turned.z + at.move.z};
+}
+
+// `outer` after `inner`: a point placed by inner, then by outer.
+Placement Then(const Placement& outer, const Placement& inner) {
+    Placement both;
+    for (int r = 0; r < 3; ++r) {
+        const Axis& row = outer.turn[r];
+        both.turn[r] = {
+            row.x * inner.turn[0].x + row.y * inner.turn[1].x + row.z * inner.turn[2].x,
+            row.x * inner.turn[0].y + row.y * inner.turn[1].y + row.z * inner.turn[2].y,
+            row.x * inner.turn[0].z + row.y * inner.turn[1].z + row.z * inner.turn[2].z};
+    }
+    both.move = Placed(outer, inner.move);
+    return both;
+}
+
+// A node relative to its parent: its points moved by the pivot, turned by roll (about Y),
+// pitch (about X) and yaw (about Z), in that order, and moved to its position.
+Placement NodePlacement(const Node3do& node) {
+    constexpr double kRadians = 3.14159265358979323846 / 180;
+    const double p = node.rotation.x * kRadians;
+    const double y = node.rotation.y * kRadians;
+    const double r = node.rotation.z * kRadians;
+    Placement pitch;
+    pitch.turn[1] = {0, std::cos(p), -std::sin(p)};
+    pitch.turn[2] = {0, std::sin(p), std::cos(p)};
+    Placement yaw;
+    yaw.turn[0] = {std::cos(y), -std::sin(y), 0};
+    yaw.turn[1] = {std::sin(y), std::cos(y), 0};
+    Placement roll;
+    roll.turn[0] = {std::cos(r), 0, std::sin(r)};
+    roll.turn[2] = {-std::sin(r), 0, std::cos(r)};
+    Placement pivot;
+    pivot.move = node.pivot;
+    Placement placed = Then(yaw, Then(pitch, Then(roll, pivot)));
+    placed.move = {placed.move.x + node.position.x, placed.move.y + node.position.y,
+                   placed.move.z + node.position.z};
+    return placed;
+}
+
+// The placement of each of `meshCount` meshes: that of the first node that names it, after
+// those of its parents; unplaced (at the origin) when no node names it. A parent index out of
+// range ends the chain, and so does a loop of parents, where the engine would never end.
+std::vector<Placement> MeshPlacements(const Model3do& model, size_t meshCount) {
+    const size_t count = model.nodes.size();
+    std::vector<Placement> placed(count);
+    std::vector<uint8_t> state(count, 0);  // 0 not yet, 1 on the chain being placed, 2 placed
+    std::vector<size_t> chain;
+    for (size_t start = 0; start < count; ++start) {
+        size_t node = start;
+        while (node < count && state[node] == 0) {
+            state[node] = 1;
+            chain.push_back(node);
+            const int32_t parent = model.nodes[node].parent;
+            node = parent >= 0 ? static_cast<size_t>(parent) : count;
+        }
+        Placement outer = node < count && state[node] == 2 ? placed[node] : Placement{};
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            placed[*it] = Then(outer, NodePlacement(model.nodes[*it]));
+            state[*it] = 2;
+            outer = placed[*it];
+        }
+        chain.clear();
+    }
+    std::vector<Placement> meshes(meshCount);
+    std::vector<bool> found(meshCount, false);
+    for (size_t k = 0; k < count; ++k) {
+        const int32_t mesh = model.nodes[k].mesh;
+        if (mesh >= 0 && static_cast<size_t>(mesh) < meshCount && !found[mesh]) {
+            found[mesh] = true;
+            meshes[mesh] = placed[k];
+        }
+    }
+    return meshes;
 }
 
 bool ValidCorners(const Face3do& face, const Mesh3do& mesh) {
@@ -104,6 +185,7 @@ void DrawView(const Model3do& model, size_t geoset, std::span<const RgbImage> ma
     if (geoset >= model.geometrySets.size()) return;
     const std::vector<Mesh3do>& meshes = model.geometrySets[geoset].meshes;
     const Camera camera = CameraFor(side);
+    const std::vector<Placement> placements = MeshPlacements(model, meshes.size());
 
     // The extent on the screen of every finite vertex that a face uses.
     double left = std::numeric_limits<double>::infinity();
@@ -111,11 +193,11 @@ void DrawView(const Model3do& model, size_t geoset, std::span<const RgbImage> ma
     double low = left;
     double high = -left;
     for (size_t j = 0; j < meshes.size(); ++j) {
-        const Point3 at = MeshPosition(model, j);
+        const Placement& at = placements[j];
         for (const Face3do& face : meshes[j].faces) {
             if (!ValidCorners(face, meshes[j])) continue;
             for (int32_t k = 0; k < face.cornerCount; ++k) {
-                const Point3 p = Placed(meshes[j].vertices[face.vertex[k]], at);
+                const Point3 p = Placed(at, meshes[j].vertices[face.vertex[k]]);
                 const double sx = Dot(camera.right, p);
                 const double sy = Dot(camera.up, p);
                 if (!std::isfinite(sx) || !std::isfinite(sy)) continue;
@@ -138,12 +220,13 @@ void DrawView(const Model3do& model, size_t geoset, std::span<const RgbImage> ma
     Rasterizer raster(target, area);
     for (size_t j = 0; j < meshes.size(); ++j) {
         const Mesh3do& mesh = meshes[j];
-        const Point3 at = MeshPosition(model, j);
+        const Placement& at = placements[j];
         for (const Face3do& face : mesh.faces) {
             if (!ValidCorners(face, mesh)) continue;
-            const double facing = -Dot(camera.forward, face.normal);
+            const Point3 normal = Turned(at, face.normal);
+            const double facing = -Dot(camera.forward, normal);
             if (!(facing > 0)) continue;  // one-sided: its normal points away from the viewer
-            const double lit = std::max(0.0, Dot(camera.light, face.normal));
+            const double lit = std::max(0.0, Dot(camera.light, normal));
             const auto shade = static_cast<float>(kAmbient + kDiffuse * std::min(lit, 1.0));
 
             const RgbImage* texture = nullptr;
@@ -153,7 +236,7 @@ void DrawView(const Model3do& model, size_t geoset, std::span<const RgbImage> ma
             }
             RasterVertex corners[4];
             for (int32_t k = 0; k < face.cornerCount; ++k) {
-                const Point3 p = Placed(mesh.vertices[face.vertex[k]], at);
+                const Point3 p = Placed(at, mesh.vertices[face.vertex[k]]);
                 RasterVertex& out = corners[k];
                 out.x = static_cast<float>(centreX + (Dot(camera.right, p) - midX) * scale);
                 out.y = static_cast<float>(centreY - (Dot(camera.up, p) - midY) * scale);

@@ -1,5 +1,6 @@
-// Orthographic pictures of a 3DO model as it was written: its meshes placed at their
-// hierarchy nodes, textured from its MAT images, shaded by the written face normals.
+// Orthographic pictures of a 3DO model as it was written: its meshes placed by their
+// hierarchy nodes (each after its parents), textured from its MAT images, shaded by the
+// written face normals.
 #pragma once
 
 #include <cstddef>

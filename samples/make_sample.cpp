@@ -96,11 +96,13 @@ NodeSpec LevelsOfDetail(std::vector<NodeSpec> levels) {
     return FaceGroup(std::move(levels));
 }
 
+// The ship points its nose along -Y, as OPT ships do: the conversion negates Y, and the
+// engine's forward is +Y.
 NodeSpec Hull() {
     const std::vector<Vec3> points = {
-        {-40, -200, -20}, {40, -200, -20}, {40, -200, 30}, {-40, -200, 30},  // stern
-        {-50, 50, -25},   {50, 50, -25},   {50, 50, 35},   {-50, 50, 35},    // shoulders
-        {0, 200, 0},                                                         // nose
+        {40, 200, -20}, {-40, 200, -20}, {-40, 200, 30}, {40, 200, 30},  // stern
+        {50, -50, -25}, {-50, -50, -25}, {-50, -50, 35}, {50, -50, 35},  // shoulders
+        {0, -200, 0},                                                    // nose
     };
     std::vector<Vec3> normals;
     for (const Vec3& p : points) {
@@ -150,16 +152,17 @@ NodeSpec Hull() {
 // A wing on the side `side` (-1 left, +1 right); the left one carries the wing texture, the
 // right one refers to it by name.
 NodeSpec Wing(float side, NodeSpec texture) {
+    // Swept back: the tips lie further astern (+Y) than the roots.
     const std::vector<Vec3> points = {
-        {side * 50, -20, 5},   {side * 50, 80, 5},   {side * 200, -40, 0},
-        {side * 200, -110, 0}, {side * 50, -20, -5}, {side * 50, 80, -5},
+        {side * 50, 20, 5},   {side * 50, -80, 5}, {side * 200, 40, 0},
+        {side * 200, 110, 0}, {side * 50, 20, -5}, {side * 50, -80, -5},
     };
     const std::vector<Uv> uvs = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     // The winding follows the side, so that both wings face outwards.
     const bool left = side < 0;
-    const FaceSpec top = left ? Quad(0, 1, 2, 3, {0, 1, 2, 3}) : Quad(0, 3, 2, 1, {0, 3, 2, 1});
-    const FaceSpec bottom = left ? Quad(4, 3, 2, 5, {0, 3, 2, 1}) : Quad(4, 5, 2, 3, {0, 1, 2, 3});
-    const FaceSpec edge = left ? Tri(0, 4, 1, {0, 0, 1}) : Tri(0, 1, 4, {0, 1, 0});
+    const FaceSpec top = left ? Quad(0, 3, 2, 1, {0, 3, 2, 1}) : Quad(0, 1, 2, 3, {0, 1, 2, 3});
+    const FaceSpec bottom = left ? Quad(4, 5, 2, 3, {0, 1, 2, 3}) : Quad(4, 3, 2, 5, {0, 3, 2, 1});
+    const FaceSpec edge = left ? Tri(0, 1, 4, {0, 1, 0}) : Tri(0, 4, 1, {0, 0, 1});
     return Group({
         Vertices(points),
         TexCoords(uvs),
@@ -172,7 +175,7 @@ NodeSpec Wing(float side, NodeSpec texture) {
 
 NodeSpec Turret() {
     const std::vector<Vec3> points = {
-        {-15, 20, 35}, {15, 20, 35}, {15, 50, 35}, {-15, 50, 35}, {0, 35, 60},
+        {15, -20, 35}, {-15, -20, 35}, {-15, -50, 35}, {15, -50, 35}, {0, -35, 60},
     };
     const std::vector<Uv> uvs = {{0, 0}, {1, 0}, {0.5f, 1}};
     return Group({

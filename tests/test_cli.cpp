@@ -1,20 +1,30 @@
 // kesh-convert as a user runs it: exit status, messages on standard error, where files go.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/colour_map_search.h"
 #include "cli/terminal_progress.h"
 #include "core/platform.h"
 #include "core/run.h"
+#include "core/version.h"
 #include "frontend/run_messages.h"
+#include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
 #include "support/test_models.h"
@@ -35,6 +45,23 @@ Result RunKesh(const std::string& arguments, const std::string& workDir = ".") {
 // The system's words for a missing file and for a folder where a file was expected.
 const std::string kNoSuchFile = SystemErrorText(test::kNoSuchFile);
 const std::string kIsDirectory = SystemErrorText(test::kIsDirectory);
+
+#ifndef _WIN32
+// Runs a shell command, standard error into standard output and no standard input, and
+// returns its exit status and output.
+Result RunCommand(const std::string& command) {
+    Result result;
+    FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::array<char, 4096> chunk{};
+    size_t n = 0;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        result.output.append(chunk.data(), n);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+#endif
 
 std::string Quote(const std::string& path) {
     return "'" + path + "'";
@@ -109,9 +136,14 @@ TEST(KeshConvert, RejectsBadUsageWithTwo) {
     const Result help = RunKesh("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--max-geo"), std::string::npos);
+}
+
+TEST(KeshConvert, SaysTheVersionEveryProgramSays) {
     const Result version = RunKesh("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find("1.0"), std::string::npos);
+    EXPECT_EQ(version.output, std::string("kesh-convert ") + kVersion + "\n");
+    // The About box says "Kesh Version 1.0" from the same constant.
+    EXPECT_STREQ(kVersion, "1.0");
 }
 
 TEST(KeshConvert, AcceptsGroupsByNameAndNumber) {
@@ -130,11 +162,13 @@ TEST(KeshConvert, RefusesAColourMapThatIsMissingOrShortBeforeWritingAnything) {
     test::WriteFileBytes(dir / "short.cmp", std::vector<uint8_t>(831, 7));
     const Result missing = RunKesh("--textures --colour-map nowhere.cmp ship.opt", dir.path());
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.output,
-              "kesh-convert: colour map nowhere.cmp: cannot open input: " + kNoSuchFile + "\n");
+    EXPECT_EQ(missing.output, "kesh-convert: colour map nowhere.cmp: cannot open input: " +
+                                  kNoSuchFile + "; name another with --colour-map FILE\n");
     const Result cut = RunKesh("--textures --colour-map short.cmp ship.opt", dir.path());
     EXPECT_EQ(cut.status, 2);
-    EXPECT_EQ(cut.output, "kesh-convert: colour map short.cmp: shorter than 832 bytes\n");
+    EXPECT_EQ(cut.output,
+              "kesh-convert: colour map short.cmp: shorter than 832 bytes; name another with "
+              "--colour-map FILE\n");
     EXPECT_EQ(test::ListDir(dir.path()), (std::vector<std::string>{"ship.opt", "short.cmp"}));
     // Without --textures the colour map is not needed, and naming one is a warning.
     const Result unused = RunKesh("--colour-map nowhere.cmp ship.opt", dir.path());
@@ -145,20 +179,163 @@ TEST(KeshConvert, RefusesAColourMapThatIsMissingOrShortBeforeWritingAnything) {
     EXPECT_FALSE(test::FileExists(dir / "mats"));
 }
 
-TEST(KeshConvert, WarnsWhenAScaleOrMaxGeoIsNotWhollyANumber) {
+// A colour map of greys, darkest first or, `reversed`, lightest first.
+std::vector<uint8_t> GreyColourMap(bool reversed) {
+    std::vector<uint8_t> bytes(64, 0);
+    for (int i = 0; i < 256; ++i)
+        bytes.insert(bytes.end(), 3, static_cast<uint8_t>(reversed ? 255 - i : i));
+    return bytes;
+}
+
+TEST(KeshConvert, LooksForTheDefaultColourMapHereThenBesideTheInputsAndSaysWhere) {
+    ScratchDir dir;
+    ASSERT_EQ(test::MakeDir(dir / "ships"), 0);
+    ASSERT_EQ(test::MakeDir(dir / "more"), 0);
+    test::WriteFileBytes(dir / "ships/ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "more/tie.opt", test::SmallShipOpt());
+    const Result none = RunKesh("--textures ships/ship.opt more/tie.opt", dir.path());
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.output,
+              "kesh-convert: no colour map: found no uicolorm.cmp in the current folder or in "
+              "ships, more; name one with --colour-map FILE\n");
+    EXPECT_EQ(test::ListDir(dir / "ships"), std::vector<std::string>{"ship.opt"});
+
+    // Beside the second input.
+    test::WriteFileBytes(dir / "more/uicolorm.cmp", GreyColourMap(false));
+    EXPECT_EQ(RunKesh("--textures ships/ship.opt more/tie.opt", dir.path()).status, 0);
+    const std::vector<uint8_t> besideInput = test::ReadFileBytes(dir / "ship_00000.mat");
+    ASSERT_EQ(
+        RunKesh("--textures --colour-map more/uicolorm.cmp ships/ship.opt", dir.path()).status, 0);
+    EXPECT_TRUE(test::ReadFileBytes(dir / "ship_00000.mat") == besideInput);
+
+    // The current folder's comes first, as it always did.
+    test::WriteFileBytes(dir / "uicolorm.cmp", GreyColourMap(true));
+    EXPECT_EQ(RunKesh("--textures ships/ship.opt more/tie.opt", dir.path()).status, 0);
+    EXPECT_FALSE(test::ReadFileBytes(dir / "ship_00000.mat") == besideInput);
+    ASSERT_EQ(RunKesh("--textures --colour-map uicolorm.cmp ships/ship.opt", dir.path()).status, 0);
+    const std::vector<uint8_t> here = test::ReadFileBytes(dir / "ship_00000.mat");
+    ASSERT_EQ(RunKesh("--textures ships/ship.opt more/tie.opt", dir.path()).status, 0);
+    EXPECT_TRUE(test::ReadFileBytes(dir / "ship_00000.mat") == here);
+
+    const Result help = RunKesh("--help");
+    EXPECT_NE(
+        help.output.find("default: uicolorm.cmp in the current folder, else beside the first input "
+                         "that has one"),
+        std::string::npos)
+        << help.output;
+}
+
+TEST(ColourMapSearch, NamesTheFirstFewFoldersItLookedIn) {
+    EXPECT_EQ(ChooseColourMap("my.cmp", {"a/x.opt"}).path, "my.cmp");
+    ColourMapChoice choice =
+        ChooseColourMap("", {"x.opt", "/nowhere/a/x.opt", "/nowhere/a/y.opt", "/nowhere/b/x.opt",
+                             "/x.opt", "/nowhere/d/x.opt", "/nowhere/e/x.opt"});
+    EXPECT_EQ(choice.path, "");
+    EXPECT_EQ(choice.folders, (std::vector<std::string>{"", "/nowhere/a", "/nowhere/b", "/",
+                                                        "/nowhere/d", "/nowhere/e"}));
+    EXPECT_EQ(DescribeMissingColourMap(choice),
+              "no colour map: found no uicolorm.cmp in the current folder or in /nowhere/a, "
+              "/nowhere/b, / and 2 more folders; name one with --colour-map FILE");
+    EXPECT_EQ(DescribeMissingColourMap(ChooseColourMap("", {"x.opt"})),
+              "no colour map: found no uicolorm.cmp in the current folder; name one with "
+              "--colour-map FILE");
+}
+
+TEST(KeshConvert, RefusesAScaleOrMaxGeoThatIsNotWhollyANumberBeforeWritingAnything) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
-    const Result r = RunKesh("--scale abc --max-geo 2lots ship.opt", dir.path());
+    const std::string scaleHint = ": give one such as 0.00243902 or 2.5e-3\n";
+    const std::string maxGeoHint =
+        ": give the most geometry sets to write, such as 3, or -1 for all\n";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"--scale abc", "--scale 'abc' is not a number" + scaleHint},
+        {"--scale 1,5", "--scale '1,5' is not a number" + scaleHint},
+        {"--scale 2x", "--scale '2x' is not a number" + scaleHint},
+        {"--scale ''", "--scale '' is not a number" + scaleHint},
+        {"--scale nan", "--scale 'nan' is not a finite 32-bit number" + scaleHint},
+        {"--scale=-inf", "--scale '-inf' is not a finite 32-bit number" + scaleHint},
+        {"--scale 1e39", "--scale '1e39' is not a finite 32-bit number" + scaleHint},
+        {"--max-geo x", "--max-geo 'x' is not a whole number" + maxGeoHint},
+        {"--max-geo 2lots", "--max-geo '2lots' is not a whole number" + maxGeoHint},
+        {"--max-geo 1.5", "--max-geo '1.5' is not a whole number" + maxGeoHint},
+        {"--max-geo 0x3", "--max-geo '0x3' is not a whole number" + maxGeoHint},
+        {"--max-geo 3000000000", "--max-geo '3000000000' is out of range" + maxGeoHint},
+    };
+    for (const auto& [options, message] : refused) {
+        const Result r = RunKesh(options + " ship.opt", dir.path());
+        EXPECT_EQ(r.status, 2) << options;
+        EXPECT_EQ(r.output, "kesh-convert: " + message) << options;
+    }
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"ship.opt"});
+
+    // Numbers in any form the C library reads, blanks around them, a negative --max-geo.
+    for (const char* options :
+         {"--scale 1e-3", "--scale .5", "--scale +2", "--scale 0x1p-8", "--scale ' 0.25 '",
+          "--max-geo=-1", "--max-geo ' 3'", "--max-geo +2"}) {
+        const Result r = RunKesh(std::string(options) + " --strict ship.opt", dir.path());
+        EXPECT_EQ(r.status, 0) << options;
+        EXPECT_EQ(r.output, "") << options;
+    }
+    // A hexadecimal scale is the number it stands for.
+    ASSERT_EQ(RunKesh("--scale 0.0625 ship.opt", dir.path()).status, 0);
+    const std::string decimal = test::ReadFileText(dir / "ship.3do");
+    ASSERT_EQ(RunKesh("--scale 0x1p-4 ship.opt", dir.path()).status, 0);
+    EXPECT_EQ(test::ReadFileText(dir / "ship.3do"), decimal);
+}
+
+TEST(KeshConvert, WarnsThatMaxGeoZeroWritesNoGeometrySet) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
+    const Result r = RunKesh("--max-geo 0 ship.opt", dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
-              "warning: --scale 'abc' is not a number: using 0\n"
-              "warning: --max-geo '2lots' is not a number: using 2\n");
-    EXPECT_NE(test::ReadFileText(dir / "ship.3do").find("    0:   0.000000   0.000000   0.000000"),
-              std::string::npos);
-    EXPECT_EQ(RunKesh("--scale '' --max-geo ' 3' ship.opt", dir.path()).output,
-              "warning: --scale '' is not a number: using 0\n");
-    EXPECT_EQ(RunKesh("--scale 1.5e-3 --max-geo=-1 --strict ship.opt", dir.path()).output, "");
-    EXPECT_EQ(RunKesh("--strict --scale x ship.opt", dir.path()).status, 1);
+              "warning: --max-geo 0 writes no geometry set: each 3DO file has a hierarchy but no "
+              "mesh; give 1 or more, or -1 for all\n");
+    EXPECT_EQ(RunKesh("--max-geo 0 --strict ship.opt", dir.path()).status, 1);
+}
+
+// Root may write anywhere: as root, a copy of the program in the scratch folder (which the
+// build folder may not be) runs as the user nobody, whom a folder's mode refuses.
+TEST(KeshConvert, RefusesAMatFolderItCannotWriteBeforeWritingAnything) {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder modes and the user nobody are POSIX's; a read-only file on Windows "
+                    "is tested in test_core";
+#else
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(test::MakeDir(dir / "bin"), 0);
+    std::filesystem::copy_file(KESH_CONVERT_PATH, dir / "bin/kesh-convert");
+    ASSERT_EQ(chmod((dir / "bin/kesh-convert").c_str(), 0755), 0);
+    const std::string program =
+        (geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+        Quote(dir / "bin/kesh-convert");
+    const auto run = [&](const std::string& arguments, const std::string& workDir) {
+        return RunCommand("cd " + Quote(workDir) + " && " + program + " " + arguments);
+    };
+    test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "map.cmp", std::vector<uint8_t>(832, 7));
+    ASSERT_EQ(mkdir((dir / "locked").c_str(), 0555), 0);
+    ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);  // whatever the umask
+
+    const Result named =
+        run("--textures --colour-map map.cmp --mat-dir locked ship.opt", dir.path());
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.output,
+              "kesh-convert: --mat-dir locked: cannot write in the folder: Permission denied\n");
+    const Result here = run("--textures --colour-map ../map.cmp ../ship.opt", dir / "locked");
+    EXPECT_EQ(here.status, 2);
+    EXPECT_EQ(here.output,
+              "kesh-convert: cannot write MAT files in the current folder: Permission denied; "
+              "name another with --mat-dir\n");
+    EXPECT_EQ(test::ListDir(dir.path()),
+              (std::vector<std::string>{"bin", "locked", "map.cmp", "ship.opt"}));
+    EXPECT_TRUE(test::ListDir(dir / "locked").empty());
+
+    // A folder that can be written is left as it was found, but for the MAT files.
+    const Result open = run("--textures --colour-map map.cmp --mat-dir mats ship.opt", dir.path());
+    EXPECT_EQ(open.status, 0) << open.output;
+    EXPECT_EQ(test::ListDir(dir / "mats"), std::vector<std::string>{"ship_00000.mat"});
+#endif
 }
 
 TEST(KeshConvert, WarnsOncePerFileAndKindOfEngineLimit) {
@@ -184,6 +361,48 @@ TEST(KeshConvert, SaysWhenAFileIsNotAnOptModel) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "picture.png: not an OPT model: a header that no OPT has\n");
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"picture.png"});
+}
+
+// A sound OPT whose meshes hold no face is converted, with a warning that --strict, -q and
+// the report treat as any other; bytes that are no OPT still fail.
+TEST(KeshConvert, ConvertsAnOptWithoutFacesAndWarnsThatItHoldsNone) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "empty.opt",
+                         test::BuildOpt({.nodes = {test::NodeOfType(99), test::Group()}}).bytes);
+    const Result r = RunKesh("empty.opt", dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output,
+              "empty.opt: warning: the model holds no faces; its 3DO file lists empty meshes\n");
+    EXPECT_TRUE(test::FileExists(dir / "empty.3do"));
+    EXPECT_EQ(RunKesh("--strict empty.opt", dir.path()).status, 1);
+    EXPECT_EQ(RunKesh("-q empty.opt", dir.path()).output, "");
+
+    ASSERT_EQ(RunKesh("--report report.json empty.opt", dir.path()).status, 0);
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    const nlohmann::json& file = report["files"][0];
+    EXPECT_EQ(file["outcome"], "converted");
+    ASSERT_EQ(file["warnings"].size(), 1u);
+    EXPECT_EQ(file["warnings"][0]["kind"], "no-faces");
+    EXPECT_EQ(report["summary"]["warnings"], 1);
+
+    // A mesh 1,001 groups deep: cut at the reader's bound, and said so with the depth.
+    test::NodeSpec mesh = test::Group(
+        {test::Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), test::Faces({test::Tri(0, 1, 2)})});
+    for (int level = 0; level < 1001; ++level) {
+        std::vector<test::NodeSpec> children;
+        children.push_back(std::move(mesh));
+        mesh = test::Group(std::move(children));
+    }
+    test::WriteFileBytes(dir / "deep.opt", test::BuildOpt({.nodes = {std::move(mesh)}}).bytes);
+    const Result deep = RunKesh("--report deep.json deep.opt", dir.path());
+    EXPECT_EQ(deep.status, 0) << deep.output;
+    EXPECT_EQ(deep.output,
+              "deep.opt: warning: the node tree nests more than 64 levels deep and was cut "
+              "there; nodes below level 64 were not read\n"
+              "deep.opt: warning: the model holds no faces; its 3DO file lists empty meshes\n");
+    const nlohmann::json deepReport = nlohmann::json::parse(test::ReadFileText(dir / "deep.json"));
+    EXPECT_EQ(deepReport["files"][0]["warnings"][0]["kind"], "tree-cut");
+    EXPECT_EQ(deepReport["files"][0]["warnings"][0]["depth"], 64);
 }
 
 TEST(KeshConvert, NamesOutputsByTheFileNameAndNeverReplacesTheInput) {
@@ -246,6 +465,21 @@ TEST(KeshConvert, WarnsWhenTwoInputsOfOneNameWriteOneOutput) {
     EXPECT_EQ(RunKesh("a/tie.opt a/tie.opt -o out", dir.path()).output, "");
 }
 
+TEST(KeshConvert, SaysThatRecursiveConvertsTheFilesOfAFolderGivenWithoutIt) {
+    ScratchDir dir;
+    ASSERT_EQ(test::MakeDir(dir / "ships"), 0);
+    test::WriteFileBytes(dir / "ships/ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "tie.opt", test::SmallShipOpt());
+    const Result r = RunKesh("--report report.json ships tie.opt", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "ships: a folder, not an OPT file; -r converts the OPT files below it\n");
+    EXPECT_TRUE(test::FileExists(dir / "tie.3do"));  // the rest of the batch still converts
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    EXPECT_EQ(report["files"][0]["error"],
+              "a folder, not an OPT file; -r converts the OPT files below it");
+    EXPECT_EQ(RunKesh("-r ships", dir.path()).status, 0);
+}
+
 TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
     ScratchDir dir;
     for (const char* folder : {"fleet", "fleet/b", "fleet/a", "empty"})
@@ -257,7 +491,8 @@ TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
 
     const Result flat = RunKesh("fleet", dir.path());
     EXPECT_EQ(flat.status, 1);
-    EXPECT_EQ(flat.output, "fleet: cannot open input: " + kIsDirectory + "\n");
+    EXPECT_EQ(flat.output,
+              "fleet: a folder, not an OPT file; -r converts the OPT files below it\n");
 
     const Result r = RunKesh("-r -v fleet empty", dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
@@ -316,9 +551,27 @@ TEST(KeshConvert, TellsWhatWasDoneWithVerboseAndOnlyFailuresWithQuiet) {
         << verbose.output;
 
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
-    EXPECT_EQ(RunKesh("-q --scale x big.opt missing.opt", dir.path()).output,
+    EXPECT_EQ(RunKesh("-q --max-geo 0 big.opt missing.opt", dir.path()).output,
               "missing.opt: cannot open input: " + kNoSuchFile + "\n");
     EXPECT_EQ(RunKesh("-q -v ship.opt", dir.path()).status, 2);
+}
+
+TEST(KeshConvert, ShowsUnderQuietTheWarningsThatFailAStrictRun) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
+    const Result strict = RunKesh("-q --strict --dither big.opt missing.opt", dir.path());
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.output,
+              "warning: --dither has no effect without --textures\n"
+              "big.opt: warning: 1 mesh has more than 512 vertices (1,202); --fit-engine makes it "
+              "fit\n"
+              "big.opt: warning: 1 mesh has more than 512 faces (600); --fit-engine makes it fit\n"
+              "missing.opt: cannot open input: " +
+                  kNoSuchFile + "\n");
+    // Without --strict the warnings do not fail the run, and -q leaves them out.
+    EXPECT_EQ(RunKesh("-q --dither big.opt", dir.path()).output, "");
+    // What fitting changed is not a warning: -q --strict leaves it out.
+    EXPECT_EQ(RunKesh("-q --strict --fit-engine big.opt", dir.path()).output, "");
 }
 
 TEST(KeshConvert, ReportsTheRunAsJson) {
@@ -326,10 +579,10 @@ TEST(KeshConvert, ReportsTheRunAsJson) {
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(2, 600));
     const Result r =
-        RunKesh("--report report.json --max-geo 1x ship.opt big.opt missing.opt", dir.path());
+        RunKesh("--report report.json --dither ship.opt big.opt missing.opt", dir.path());
     EXPECT_EQ(r.status, 1);
     const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
-    EXPECT_EQ(report["warnings"][0]["message"], "--max-geo '1x' is not a number: using 1");
+    EXPECT_EQ(report["warnings"][0]["message"], "--dither has no effect without --textures");
     ASSERT_EQ(report["files"].size(), 3u);
     const nlohmann::json& ship = report["files"][0];
     EXPECT_EQ(ship["input"], "ship.opt");
@@ -355,6 +608,41 @@ TEST(KeshConvert, ReportsTheRunAsJson) {
     const Result out = RunKesh("--report - ship.opt", dir.path());
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(nlohmann::json::parse(out.output)["files"][0]["outcome"], "converted");
+}
+
+TEST(KeshConvert, TheJsonReportListsTheMatFilesTheOptionsAndTheVersion) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
+    test::WriteFileBytes(dir / "map.cmp", GreyColourMap(false));
+    const Result r = RunKesh(
+        "--report report.json --textures --colour-map map.cmp --mat-dir mats -o out --scale 1e-3 "
+        "--group gold --max-geo=-1 --no-xwa --dither ship.opt",
+        dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    EXPECT_EQ(report["program"], "kesh-convert");
+    EXPECT_EQ(report["version"], kVersion);
+    const nlohmann::json expected = {
+        {"scale", 0.001},     {"group", "gold"},    {"maxGeo", -1},
+        {"xwa", false},       {"textures", true},   {"colourMap", "map.cmp"},
+        {"outputDir", "out"}, {"matDir", "mats"},   {"recursive", false},
+        {"dither", true},     {"fitEngine", false}, {"uniqueMatNames", false},
+        {"strict", false}};
+    EXPECT_EQ(report["options"], expected);
+    const nlohmann::json& written = report["files"][0]["written"];
+    EXPECT_EQ(written["matFiles"], 1);
+    EXPECT_EQ(written["matPaths"], std::vector<std::string>{"mats/ship_00000.mat"});
+    EXPECT_TRUE(test::FileExists(dir / "mats/ship_00000.mat"));
+
+    // Without textures: no colour map, no MAT file, and the defaults.
+    ASSERT_EQ(RunKesh("--report report.json ship.opt", dir.path()).status, 0);
+    const nlohmann::json plain = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    EXPECT_TRUE(plain["options"]["colourMap"].is_null());
+    EXPECT_TRUE(plain["options"]["outputDir"].is_null());
+    EXPECT_EQ(plain["options"]["scale"], 0.00243902);
+    EXPECT_EQ(plain["options"]["group"], "red");
+    EXPECT_EQ(plain["options"]["xwa"], true);
+    EXPECT_TRUE(plain["files"][0]["written"]["matPaths"].empty());
 }
 
 // On a terminal the messages of each file come as it is done, above the bar; the bar counts
@@ -388,15 +676,59 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
                         "\r\033[KConverted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s\n");
 }
 
-TEST(KeshConvert, FitsToTheEngineWhenAskedAndSaysWhatItChanged) {
+TEST(KeshConvert, FitsToTheEngineWhenAskedAndSumsUpWhatItChangedInOneLine) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
-    const Result r = RunKesh("--fit-engine " + Quote(dir / "big.opt"));
+    test::WriteFileBytes(dir / "wide.opt", test::GridOpt(80, 2));
+    const Result r = RunKesh("--fit-engine big.opt wide.opt", dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, dir / "big.opt" +
-                            ": faces written with material -1 (the model has no "
-                            "textures)\n" +
-                            dir / "big.opt" + ": mesh 0 split into 3 parts\n");
+    EXPECT_EQ(r.output,
+              "big.opt: fitted: split 1 mesh into 3, gave untextured faces material -1; -v lists "
+              "each change\n"
+              "wide.opt: fitted: packed 80 meshes into 63, gave untextured faces material -1; -v "
+              "lists each change\n");
+
+    const Result verbose = RunKesh("-v --fit-engine big.opt", dir.path());
+    EXPECT_EQ(verbose.output.find("big.opt: faces written with material -1 (the model has no "
+                                  "textures)\n"
+                                  "big.opt: mesh 0 split into 3 parts\n"
+                                  "big.opt: read 1 mesh"),
+              0u)
+        << verbose.output;
+
+    ASSERT_EQ(RunKesh("--fit-engine --report report.json big.opt", dir.path()).status, 0);
+    const nlohmann::json file =
+        nlohmann::json::parse(test::ReadFileText(dir / "report.json"))["files"][0];
+    EXPECT_EQ(file["fitChanges"], (std::vector<std::string>{
+                                      "faces written with material -1 (the model has no textures)",
+                                      "mesh 0 split into 3 parts"}));
+    EXPECT_EQ(file["fitSummary"], "fitted: split 1 mesh into 3, gave untextured faces material -1");
+}
+
+TEST(KeshConvert, WarnsAboutANameLongerThanTheEngineStoresInBytesFittedOrNot) {
+    ScratchDir dir;
+    // 27 characters and 31 bytes: the name fits, just.
+    const std::string fits = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9_ship_of_twenty_two.opt";
+    const std::string over = "a_ship_name_of_many_many_characters.opt";
+    test::WriteFileBytes(dir / fits, test::SmallShipOpt());
+    test::WriteFileBytes(dir / over, test::SmallShipOpt());
+    const std::string warning =
+        "a_ship_name_of_many_many_characters.opt: warning: its 3DO file name "
+        "a_ship_name_of_many_many_characters.3do has 39 bytes, more than the 31 the engine "
+        "stores; give the OPT file a shorter name\n";
+    for (const char* options : {"", "--fit-engine "}) {
+        const Result r = RunKesh(std::string(options) + Quote(fits) + " " + over, dir.path());
+        EXPECT_EQ(r.status, 0) << options;
+        EXPECT_EQ(r.output, warning) << options;
+    }
+    EXPECT_EQ(RunKesh("--strict " + over, dir.path()).status, 1);
+    ASSERT_EQ(RunKesh("--report report.json " + over, dir.path()).status, 0);
+    const nlohmann::json report = nlohmann::json::parse(test::ReadFileText(dir / "report.json"));
+    const nlohmann::json& limit = report["files"][0]["warnings"][0];
+    EXPECT_EQ(limit["kind"], "engine-limit");
+    EXPECT_EQ(limit["limit"], "name-bytes");
+    EXPECT_EQ(limit["largest"], 39);
+    EXPECT_EQ(limit["most"], 31);
 }
 
 // In a batch, kesh-convert builds the next model in the memory the last one released: the

@@ -60,6 +60,18 @@ TEST(EngineLimits, NothingIsCheckedWhenNoFileWouldBeWritten) {
     EXPECT_TRUE(CheckEngineLimits(model, -1).empty());
 }
 
+TEST(EngineLimits, ANameIsCountedInBytes) {
+    EXPECT_TRUE(CheckNameLength(std::string(27, 'n') + ".3do").empty());
+    // 4 two-byte characters: 29 characters, 33 bytes.
+    const std::vector<LimitWarning> warnings =
+        CheckNameLength("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" + std::string(21, 'n') + ".3do");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].kind, LimitKind::NameBytes);
+    EXPECT_EQ(warnings[0].count, 33);
+    EXPECT_EQ(warnings[0].limit, 31);
+    EXPECT_EQ(SummariseLimits(warnings).at(0).largest, 33);
+}
+
 TEST(EngineLimits, VerticesPerMesh) {
     OptModel model = Model(2, 4);
     model.lodMeshes[0][3].vertices.resize(512);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "bench/large_model.h"
 #include "core/engine_limits.h"
 #include "core/run.h"
+#include "core/with_thousands.h"
 #include "fit/fit.h"
 #include "fit/fit_internal.h"
 #include "frontend/run_messages.h"
@@ -36,6 +38,7 @@ struct Fitted {
     OptModel plain;  // after the geometry pass alone
     OptModel model;  // after fitting
     std::vector<std::string> changes;
+    FitTally tally;
     std::string text;  // the 3DO as written
     Model3do read;
 };
@@ -47,7 +50,9 @@ Fitted ConvertAndFit(const std::vector<uint8_t>& opt, int32_t maxGeo,
     result.plain.ConvertGeometry(kScale);
     result.model.LoadOptBytes(opt);
     result.model.ConvertGeometry(kScale);
-    result.changes = FitToEngine(result.model, maxGeo, outputPath);
+    FitReport report = FitToEngine(result.model, maxGeo);
+    result.changes = std::move(report.changes);
+    result.tally = report.tally;
     result.text = Format3DO(result.model, outputPath, maxGeo);
     Read3doError error;
     EXPECT_TRUE(Read3do(result.text, result.read, error)) << Describe(error);
@@ -129,31 +134,28 @@ bool Same(const DrawnFace& a, const DrawnFace& b) {
 }
 
 // The faces of set g before fitting, where each mesh sits at its own centre; texture
-// vertices scaled as a resampled texture scales them (by the first face that uses them).
+// vertices scaled as the face's own texture was resampled.
 std::vector<DrawnFace> PlainFaces(const OptModel& plain, const OptModel& fitted, size_t g) {
     std::vector<DrawnFace> faces;
     for (const OptMesh& mesh : plain.lodMeshes[g]) {
-        std::vector<double> scaleU(mesh.texCoords.size(), 0.0), scaleV(mesh.texCoords.size());
         for (const OptFace& face : mesh.faces) {
             DrawnFace drawn;
             drawn.material = face.textureIndex;
+            double scaleU = 1.0;
+            double scaleV = 1.0;
+            if (face.textureIndex >= 0) {
+                const Texture& before = plain.textures[face.textureIndex];
+                const Texture& after = fitted.textures[face.textureIndex];
+                scaleU = static_cast<double>(after.width) / before.width;
+                scaleV = static_cast<double>(after.height) / before.height;
+            }
             for (int k = 0; k < face.vertexCount; ++k) {
                 const MeshVertex& v = mesh.vertices[face.vertexIndex[k]];
                 drawn.corners.push_back({static_cast<double>(v.x) + mesh.center.x,
                                          static_cast<double>(v.y) + mesh.center.y,
                                          static_cast<double>(v.z) + mesh.center.z});
-                const int32_t t = face.texCoordIndex[k];
-                if (scaleU[t] == 0.0) {
-                    scaleU[t] = scaleV[t] = 1.0;
-                    if (face.textureIndex >= 0) {
-                        const Texture& before = plain.textures[face.textureIndex];
-                        const Texture& after = fitted.textures[face.textureIndex];
-                        scaleU[t] = static_cast<double>(after.width) / before.width;
-                        scaleV[t] = static_cast<double>(after.height) / before.height;
-                    }
-                }
-                drawn.uvs.push_back(
-                    {mesh.texCoords[t].u * scaleU[t], mesh.texCoords[t].v * scaleV[t]});
+                const TexCoord& uv = mesh.texCoords[face.texCoordIndex[k]];
+                drawn.uvs.push_back({uv.u * scaleU, uv.v * scaleV});
             }
             faces.push_back(drawn);
         }
@@ -292,6 +294,51 @@ TEST(FitEngine, TexturesWhoseSidesAreNotPowersOfTwoAreResampledWithTheirTextureV
     EXPECT_EQ(texture.pixels[1 * 256 + 7], before.pixels[0 * 300 + 8]);
 }
 
+// Faces of a 1 x 9 texture (resampled to 1 x 8) and of an 8 x 8 one share texture vertices:
+// the resampled texture's faces get them scaled, the other texture's faces keep theirs.
+TEST(FitEngine, ATextureVertexSharedWithATextureThatKeepsItsSizeIsSplitNotMoved) {
+    using namespace test;
+    for (const bool resampledFirst : {true, false}) {
+        std::vector<NodeSpec> faces = {PlainTexture(1, 9, 1), Faces({Tri(0, 1, 2, {0, 1, 2})}),
+                                       PlainTexture(8, 8, 2), Faces({Tri(0, 2, 3, {0, 2, 3})})};
+        if (!resampledFirst) {
+            std::swap(faces[0], faces[2]);
+            std::swap(faces[1], faces[3]);
+        }
+        const BuiltOpt opt = BuildOpt({.nodes = {Group({
+                                           Vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+                                           TexCoords({{0.5f, 0.5f}, {1, 0}, {1, 1}, {0, 1}}),
+                                           FaceGroup({Group(faces)}),
+                                       })}});
+        const Fitted fitted = ConvertAndFit(opt.bytes, 1);
+        const int32_t nine = resampledFirst ? 0 : 1;  // the texture of 1 x 9
+        ASSERT_EQ(fitted.model.textures[nine].height, 8);
+        const std::vector<Face3do>& read = fitted.read.geometrySets[0].meshes[0].faces;
+        const std::vector<TexVertex>& uvs = fitted.read.geometrySets[0].meshes[0].texVertices;
+        const std::vector<TexCoord>& plain = fitted.plain.lodMeshes[0][0].texCoords;
+        const std::vector<OptFace>& plainFaces = fitted.plain.lodMeshes[0][0].faces;
+        ASSERT_EQ(read.size(), 2u);
+        ASSERT_EQ(uvs.size(), 6u) << "two shared texture vertices split in two each";
+        for (size_t f = 0; f < 2; ++f) {
+            const double scaleV = read[f].material == nine ? 8.0 / 9.0 : 1.0;
+            for (size_t k = 0; k < 3; ++k) {
+                const TexCoord& before = plain[static_cast<size_t>(plainFaces[f].texCoordIndex[k])];
+                const TexVertex& after = uvs[static_cast<size_t>(read[f].texVertex[k])];
+                EXPECT_EQ(after.u, static_cast<double>(before.u)) << f << " " << k;
+                EXPECT_NEAR(after.v, before.v * scaleV, 2e-6) << f << " " << k;
+            }
+        }
+        // The 8 x 8 texture's face is written exactly as without fitting.
+        const size_t kept = read[0].material == nine ? 1 : 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const TexCoord& before = plain[static_cast<size_t>(plainFaces[kept].texCoordIndex[k])];
+            const TexVertex& after = uvs[static_cast<size_t>(read[kept].texVertex[k])];
+            EXPECT_EQ(after.v, static_cast<double>(before.v)) << k;
+        }
+        ExpectSameTriangles(fitted, 1);
+    }
+}
+
 TEST(FitEngine, FortyMeshesInThreeLevelsAreSimplifiedToTheBudgetAndSaySoByHowMuch) {
     const Fitted fitted = ConvertAndFit(MakeLargeOpt(Shape(40, 3, 2000)), 3);
     ExpectWithinLimits(fitted);
@@ -304,6 +351,48 @@ TEST(FitEngine, FortyMeshesInThreeLevelsAreSimplifiedToTheBudgetAndSaySoByHowMuc
             faces += mesh.faces.size();
         EXPECT_GT(faces, 20000u);  // as much detail as the budget allows, not far less
     }
+}
+
+// The counts add up the lines: a front end sums up a fitted file in one line from them.
+TEST(FitEngine, CountsTheChangesItListsForAOneLineSummary) {
+    const Fitted forty = ConvertAndFit(MakeLargeOpt(Shape(40, 3, 2000)), 3);
+    int64_t split = 0;
+    int64_t parts = 0;
+    int64_t simplified = 0;
+    std::string packed;
+    for (const std::string& change : forty.changes) {
+        int mesh = 0;
+        int count = 0;
+        if (std::sscanf(change.c_str(), "mesh %d split into %d parts", &mesh, &count) == 2) {
+            ++split;
+            parts += count;
+        }
+        if (change.starts_with("geometry set ")) ++simplified;
+        if (change.find(" meshes packed into ") != std::string::npos) packed = change;
+    }
+    const FitTally& tally = forty.tally;
+    EXPECT_EQ(tally.setsSimplified, 3);
+    EXPECT_EQ(simplified, 3);
+    EXPECT_EQ(tally.meshesSplit, split);
+    EXPECT_EQ(tally.splitInto, parts);
+    EXPECT_GT(tally.meshesSplit, 0);
+    EXPECT_EQ(packed, WithThousands(tally.packedFrom) + " meshes packed into " +
+                          WithThousands(tally.packedInto));
+    EXPECT_EQ(tally.packedInto, 63);
+    EXPECT_EQ(DescribeFit(tally), "fitted: split " + std::to_string(split) + " meshes into " +
+                                      std::to_string(parts) + ", packed " +
+                                      std::to_string(tally.packedFrom) +
+                                      " meshes into 63, simplified 3 geometry sets");
+
+    LargeModelShape shape = Shape(3, 6, 300);
+    shape.textureSizes = {TextureSize{48, 40}, TextureSize{64, 64}};
+    const Fitted six = ConvertAndFit(MakeLargeOpt(shape), 6);
+    EXPECT_EQ(six.tally.setsLeftOut, 2);
+    EXPECT_EQ(six.tally.texturesResampled, 1);
+    EXPECT_EQ(DescribeFit(six.tally),
+              "fitted: left out 2 geometry sets beyond the fourth, resampled 1 texture to sides "
+              "that are powers of two");
+    EXPECT_EQ(DescribeFit(FitTally{}), "");
 }
 
 TEST(FitEngine, HalfAMillionFacesInOneLevelAreSimplifiedToFit) {
@@ -329,14 +418,15 @@ TEST(FitEngine, AModelWithoutTexturesWritesMaterialMinusOne) {
               std::string::npos);
 }
 
-TEST(FitEngine, ANameLongerThanTheEngineTakesIsReportedNotChanged) {
+// A name is the file's, not the model's: fitting keeps it, and the run warns about it as an
+// engine limit, fitted or not.
+TEST(FitEngine, KeepsANameLongerThanTheEngineStores) {
     const Fitted fitted =
         ConvertAndFit(test::ReadFileBytes(std::string(KESH_SOURCE_DIR) + "/samples/sample.opt"), 1,
                       "dir/a_ship_name_of_many_characters.3do");
     EXPECT_EQ(fitted.read.baseName, "a_ship_name_of_many_characters.3do");
-    EXPECT_TRUE(HasLine(fitted.changes,
-                        "file name a_ship_name_of_many_characters.3do has 34 characters (the "
-                        "engine takes at most 31; not renamed)"));
+    for (const std::string& change : fitted.changes)
+        EXPECT_EQ(change.find("name"), std::string::npos) << change;
 }
 
 TEST(FitEngine, TheRunFitsOnlyWhenAskedAndReportsEachChangeOnItsOwnLine) {
@@ -352,8 +442,9 @@ TEST(FitEngine, TheRunFitsOnlyWhenAskedAndReportsEachChangeOnItsOwnLine) {
     const RunReport report = RunConversion(settings, {dir / "big.opt"}, progress);
     ASSERT_TRUE(report.allConverted());
     EXPECT_TRUE(report.files[0].limitWarnings.empty());
-    const std::vector<std::string> lines = DescribeFile(report.files[0]);
-    EXPECT_TRUE(HasLine(lines, dir / "big.opt: mesh 0 split into 4 parts"));
+    EXPECT_TRUE(HasLine(report.files[0].fitChanges, "mesh 0 split into 4 parts"));
+    EXPECT_EQ(DescribeFile(report.files[0]),
+              std::vector<std::string>{dir / "big.opt: fitted: split 1 mesh into 4"});
     EXPECT_NE(test::ReadFileText(dir / "big.3do"), plain);
 }
 

@@ -123,7 +123,7 @@ TEST_P(HostileInput, FittedToTheEngineStaysWithinItsLimitsAndBoundsOfItsSize) {
     OptModel model;
     model.LoadOptBytes(hostile.bytes);
     model.ConvertGeometry(0.00243902f);
-    (void)FitToEngine(model, -1, kOutputPath);
+    (void)FitToEngine(model, -1);
     const uint64_t textBytes = Format3DO(model, kOutputPath, -1).size();
     EXPECT_LE(textBytes, kTextBytesPerInputByte * hostile.bytes.size() + kTextAllowance);
     if (textBytes == 0) return;
@@ -168,9 +168,13 @@ TEST(HostileInputShape, TopLevelEntriesStopAtTheNodeBudget) {
 }
 
 TEST(HostileInputShape, CyclesAndDeepChainsReadAsEmptySlots) {
-    EXPECT_EQ(Convert(Case("deep_chain").bytes).faces, 0u);
+    const Converted deep = Convert(Case("deep_chain").bytes);
+    EXPECT_EQ(deep.faces, 0u);
+    EXPECT_EQ(deep.load.treeCutAtDepth, kMaxNodeDepth);
     const Converted cycles = Convert(Case("cycles").bytes);
     EXPECT_EQ(cycles.meshes, 2u);
+    EXPECT_TRUE(cycles.load.damaged);
+    EXPECT_EQ(cycles.load.treeCutAtDepth, 0);
 }
 
 TEST(HostileInputShape, ASharedTextureThatClaimsAHugeImageStopsAtTheTextureBudget) {

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_model.h"
 #include "core/model.h"
 #include "core/platform.h"
 #include "core/run.h"
+#include "core/version.h"
+#include "reader3do/reader3do.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
@@ -96,6 +99,39 @@ TEST(KeshPngMat, ColoursTheImageThroughTheColourMap) {
     EXPECT_EQ(png.rgba, expected);
 }
 
+TEST(KeshPngMat, EnlargesEachPixelToASquareOfZoomPixels) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "map.cmp", CmpFile());
+    test::WriteFileBytes(dir / "a.mat", MatFile(2, 1, {40, 200}));
+    const std::string map = " --colour-map " + Quote(dir / "map.cmp");
+    Result r =
+        RunKeshPng("mat " + Quote(dir / "a.mat") + map + " --zoom 3 -o " + Quote(dir / "a.png"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    Decoded png = DecodePng(dir / "a.png");
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 6u);
+    ASSERT_EQ(png.height, 3u);
+    for (uint32_t y = 0; y < 3; ++y) {
+        for (uint32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(png.rgba[4 * (y * 6 + x)], x < 3 ? 40 : 200) << x << " " << y;
+    }
+
+    // A picture beyond 16384 pixels on a side is refused before it is drawn.
+    test::WriteFileBytes(dir / "wide.mat", MatFile(300, 1, std::vector<uint8_t>(300, 40)));
+    Result wide = RunKeshPng("mat " + Quote(dir / "wide.mat") + map + " --zoom 64 -o " +
+                             Quote(dir / "w.png"));
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_NE(wide.output.find("at --zoom 64 the picture would be 19200 x 64 pixels, larger "
+                               "than 16384 on a side; choose --zoom 54 or less"),
+              std::string::npos)
+        << wide.output;
+    EXPECT_FALSE(test::FileExists(dir / "w.png"));
+    EXPECT_EQ(
+        RunKeshPng("mat " + Quote(dir / "a.mat") + map + " --zoom 0 -o " + Quote(dir / "a.png"))
+            .status,
+        2);
+}
+
 TEST(KeshPngMat, RefusesBadFilesWithAReason) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "map.cmp", CmpFile());
@@ -140,6 +176,12 @@ TEST(KeshPngMat, WarnsAboutAShortColourMap) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("warning: "), std::string::npos) << r.output;
     EXPECT_TRUE(test::FileExists(dir / "a.png"));
+}
+
+TEST(KeshPng, PrintsItsVersionWithoutASubcommand) {
+    const Result version = RunKeshPng("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("kesh-png ") + kVersion + "\n");
 }
 
 TEST(KeshPng, UsageErrorsExitWithTwo) {
@@ -250,10 +292,15 @@ TEST(KeshPngOpt, SheetsEveryTextureBesideItsQuantisedVersion) {
     ASSERT_EQ(r.status, 0) << r.output;
     Decoded png = DecodePng(dir / "all.png");
     ASSERT_TRUE(png.ok);
-    // The narrowest texture (2 wide) enlarged to 64: zoom 32; rows of 8 x 1 and 2 x 2 texels
-    // with gaps of 8 pixels around and between the pictures.
+    // The narrowest texture (2 wide) enlarged to 64: zoom 32; one column of two cells of two
+    // pictures of 8 x 2 texels, with gaps of 8 pixels around and between the pictures and
+    // of 24 between the cells.
     EXPECT_EQ(png.width, 8u * 3 + 2 * 8 * 32);
-    EXPECT_EQ(png.height, 8u * 3 + 1 * 32 + 2 * 32);
+    EXPECT_EQ(png.height, 8u * 2 + 2 * 2 * 32 + 24);
+    EXPECT_NE(r.output.find("sheet of 2 textures in 1 column by 2 rows, each texel 32 x 32 "
+                            "pixels: 536 x 168 pixels\n"),
+              std::string::npos)
+        << r.output;
     const std::vector<uint8_t> colours = ExpectedColours(opt.bytes, kXwaPaletteOffset);
     const auto pixel = [&](uint32_t x, uint32_t y) {
         return std::vector<uint8_t>(png.rgba.begin() + 4 * (y * png.width + x),
@@ -275,6 +322,59 @@ TEST(KeshPngOpt, SheetsEveryTextureBesideItsQuantisedVersion) {
                                Quote(dir / "z.png"));
     ASSERT_EQ(zoomed.status, 0) << zoomed.output;
     EXPECT_EQ(DecodePng(dir / "z.png").width, 8u * 3 + 2 * 8 * 2);
+}
+
+// A model like the ships people convert, from the benchmarks' generator: 70 mip-mapped
+// textures of 16 x 16 to 256 x 256.
+TEST(KeshPngOpt, SheetsEveryTextureOfAShipWithItsDefaultsInAGridThatFits) {
+    ScratchDir dir;
+    const std::vector<uint8_t> ship = bench::MakeLargeOpt(bench::BatchModelShape(1));
+    test::WriteFileBytes(dir / "ship.opt", ship);
+    test::WriteFileBytes(dir / "map.cmp", CmpFile());
+    const std::string map = " --colour-map " + Quote(dir / "map.cmp");
+    Result r = RunKeshPng("opt " + Quote(dir / "ship.opt") + " --all" + map + " -o " +
+                          Quote(dir / "all.png"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("texture 69 ("), std::string::npos);
+    EXPECT_NE(r.output.find("sheet of 70 textures in 6 columns by 12 rows, each texel one "
+                            "pixel: 3256 x 3352 pixels\n"),
+              std::string::npos)
+        << r.output;
+    Decoded png = DecodePng(dir / "all.png");
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 3256u);
+    EXPECT_EQ(png.height, 3352u);
+
+    // Asked for, a zoom whose sheet would be too large is refused with one that fits.
+    Result large = RunKeshPng("opt " + Quote(dir / "ship.opt") + " --all --zoom 8" + map + " -o " +
+                              Quote(dir / "big.png"));
+    EXPECT_EQ(large.status, 1);
+    EXPECT_NE(large.output.find("kesh-png: " + dir / "ship.opt" +
+                                ": at --zoom 8 the sheet would be 24760 x 24856 pixels, larger "
+                                "than 16384 on a side; choose --zoom 5 or less, or leave "
+                                "--zoom out to fit the sheet\n"),
+              std::string::npos)
+        << large.output;
+    EXPECT_FALSE(test::FileExists(dir / "big.png"));
+}
+
+// The same search as kesh-convert's: the current folder, then beside the input.
+TEST(KeshPngOpt, LooksForTheDefaultColourMapWhereKeshConvertDoesAndSaysWhere) {
+    ScratchDir dir;
+    test::WriteFileBytes(dir / "ship.opt",
+                         test::BuildOpt({.nodes = {test::PlainTexture(2, 2, 3)}}).bytes);
+    const std::string arguments =
+        "opt " + Quote(dir / "ship.opt") + " --all -o " + Quote(dir / "all.png");
+    Result none = RunKeshPng(arguments);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output,
+              "kesh-png: no colour map: found no uicolorm.cmp in the current folder or in " +
+                  dir.path() + "; name one with --colour-map FILE\n");
+    test::WriteFileBytes(dir / "uicolorm.cmp", CmpFile());
+    EXPECT_EQ(RunKeshPng(arguments).status, 0);
+    EXPECT_NE(RunKeshPng("opt --help")
+                  .output.find("uicolorm.cmp in the current folder, else beside the first input"),
+              std::string::npos);
 }
 
 TEST(KeshPng, RefusesAnOutputNameThatDoesNotEndInPng) {
@@ -372,17 +472,80 @@ TEST(KeshPngModel, NamesTheLineOfAModelItCannotReadAndAMissingGeometrySet) {
     ConvertSample(dir);
     std::string text = test::ReadFileText(dir / "sample.3do");
     text.replace(text.find("GEOMETRYMODE 4"), 14, "GEOMETRYMODE 5");
-    test::WriteFileText(dir / "bad.3do", text);
-    Result bad = RunKeshPng("model " + Quote(dir / "bad.3do") + " -o " + Quote(dir / "b.png"));
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.output.find("bad.3do: line 50: expected \"GEOMETRYMODE 4\""), std::string::npos)
-        << bad.output;
+    test::WriteFileText(dir / "edited.3do", text);
+    // Read as the engine reads it, the edited file is drawn; read strictly, it is refused at
+    // the first line Kesh would not have written.
+    Result engine =
+        RunKeshPng("model " + Quote(dir / "edited.3do") + " --size 64 -o " + Quote(dir / "e.png"));
+    EXPECT_EQ(engine.status, 0) << engine.output;
+    Result strict =
+        RunKeshPng("model " + Quote(dir / "edited.3do") + " --strict -o " + Quote(dir / "b.png"));
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.output.find("edited.3do: line 50: expected \"GEOMETRYMODE 4\""),
+              std::string::npos)
+        << strict.output;
+
+    test::WriteFileBytes(dir / "picture.3do", test::ReadFileBytes(dir / "e.png"));
+    Result picture =
+        RunKeshPng("model " + Quote(dir / "picture.3do") + " -o " + Quote(dir / "b.png"));
+    EXPECT_EQ(picture.status, 1);
+    EXPECT_EQ(picture.output, "kesh-png: " + dir / "picture.3do" +
+                                  ": line 1: not a 3DO model: a 3DO file begins with \"SECTION: "
+                                  "HEADER\", found \"?PNG\"\n");
+
     Result set =
         RunKeshPng("model " + Quote(dir / "sample.3do") + " --geoset 2 -o " + Quote(dir / "b.png"));
     EXPECT_EQ(set.status, 1);
     EXPECT_NE(set.output.find("no geometry set 2 (the model has 2)"), std::string::npos)
         << set.output;
     EXPECT_FALSE(test::FileExists(dir / "b.png"));
+}
+
+// The sample's 3DO file as a modder's editor or another tool might save it: every picture is
+// the one Kesh's own file gives.
+TEST(KeshPngModel, DrawsAFileEditedByHandAsKeshsOwn) {
+    ScratchDir dir;
+    ConvertSample(dir);
+    const std::string text = test::ReadFileText(dir / "sample.3do");
+    const auto draw = [&](const std::string& name) {
+        Result r = RunKeshPng("model " + Quote(dir / name) + " --size 256 -o " +
+                              Quote(dir / (name + ".png")));
+        EXPECT_EQ(r.status, 0) << name << ": " << r.output;
+        return DecodePng(dir / (name + ".png")).rgba;
+    };
+    const std::vector<uint8_t> own = draw("sample.3do");
+    ASSERT_FALSE(own.empty());
+
+    std::string edited;
+    for (char c : text) {
+        if (c != '\r') edited += c;  // LF line ends
+    }
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = edited.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        edited.replace(at, from.size(), to);
+    };
+    replace("\n3DO 2.2\n", "\n3DO 2.1   # saved by another tool\n");
+    replace("RADIUS   ", "RADIUS ");  // a blank removed
+    // Node 2 hung on node 1, at its place relative to node 1.
+    const Model3do read = [&] {
+        Model3do model;
+        Read3doError error;
+        EXPECT_TRUE(Read3do(text, model, error)) << Describe(error);
+        return model;
+    }();
+    ASSERT_GE(read.nodes.size(), 3u);
+    const size_t node2 = edited.find("\n     2:  0x0000");
+    ASSERT_NE(node2, std::string::npos);
+    const size_t end = edited.find('\n', node2 + 1);
+    char line[200];
+    const Point3& a = read.nodes[1].position;
+    const Point3& b = read.nodes[2].position;
+    std::snprintf(line, sizeof line, "\n2: 0 1 1 1 -1 %d 0 %.17g %.17g %.17g 0 0 0 0 0 0 Node_001",
+                  read.nodes[2].sibling, b.x - a.x, b.y - a.y, b.z - a.z);
+    edited.replace(node2, end - node2, line);
+    test::WriteFileText(dir / "edited.3do", edited);
+    EXPECT_EQ(draw("edited.3do"), own);
 }
 
 }  // namespace

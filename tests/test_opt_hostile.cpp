@@ -333,14 +333,18 @@ const OptNode& Deepest(const OptNode& top) {
 TEST(OptDepth, NodesDownToTheDepthLimitAreRead) {
     Loaded loaded(BuildOpt({.nodes = {Chain(kMaxNodeDepth)}}).bytes);
     EXPECT_FALSE(loaded.result.damaged);
+    EXPECT_EQ(loaded.result.treeCutAtDepth, 0);
     EXPECT_EQ(loaded.mesh().vertices.size(), 1u);
     EXPECT_EQ(Deepest(loaded.model.nodes[0]).type, 3);
 }
 
-TEST(OptDepth, NodeBelowTheDepthLimitIsAnEmptySlot) {
+// A tree deeper than the bound may be sound: it is cut, and the result says where, but the
+// file is not called damaged.
+TEST(OptDepth, NodeBelowTheDepthLimitIsAnEmptySlotAndTheCutIsReported) {
     Loaded loaded(BuildOpt({.nodes = {Chain(kMaxNodeDepth + 1), Marker(4)}}).bytes);
     EXPECT_TRUE(loaded.result.ok());
-    EXPECT_TRUE(loaded.result.damaged);
+    EXPECT_FALSE(loaded.result.damaged);
+    EXPECT_EQ(loaded.result.treeCutAtDepth, kMaxNodeDepth);
     EXPECT_TRUE(loaded.mesh(0).vertices.empty());
     EXPECT_EQ(Deepest(loaded.model.nodes[0]).type, -1);
     EXPECT_EQ(Deepest(loaded.model.nodes[0]).fileOffset, 0);

@@ -160,6 +160,72 @@ TEST(DrawView, DrawsMissingAndAbsentTexturesInPlainGreyAndSkipsBadIndices) {
     EXPECT_EQ(DrawnPixels(picture, {0, 0, 32, 32}), 0u);
 }
 
+// Two untextured quads seen from the front, each placed by a node on the root: mesh 1, twice
+// the size of mesh 0, five units to its side.
+Model3do TwoQuads() {
+    Model3do model = QuadModel(1, -1);
+    Mesh3do big = model.geometrySets[0].meshes[0];
+    for (Point3& p : big.vertices)
+        p = {2 * p.x, 2 * p.y, 2 * p.z};
+    model.geometrySets[0].meshes.push_back(big);
+    model.nodes = {Node3do{}, Node3do{}, Node3do{}};
+    model.nodes[1].mesh = 0;
+    model.nodes[1].parent = 0;
+    model.nodes[2].mesh = 1;
+    model.nodes[2].parent = 0;
+    model.nodes[2].position = {5, 0, 0};
+    return model;
+}
+
+RgbImage FrontView(const Model3do& model) {
+    RgbImage picture(64, 64);
+    DrawView(model, 0, {}, ViewSide::Front, picture, {0, 0, 64, 64});
+    return picture;
+}
+
+TEST(DrawView, PlacesEachMeshByItsNodeAfterItsParentsTurnedAboutItsPivot) {
+    const Model3do flat = TwoQuads();
+    const RgbImage expected = FrontView(flat);
+    ASSERT_GT(DrawnPixels(expected, {0, 0, 64, 64}), 500u);
+
+    // Mesh 1's node hung on mesh 0's, which moved: mesh 1 moves with it (the picture is
+    // fitted to the model, so only where the meshes are against each other shows).
+    Model3do chained = flat;
+    chained.nodes[1].position = {2, 0, 0};
+    chained.nodes[2].parent = 1;
+    EXPECT_EQ(FrontView(chained).pixels, expected.pixels);
+    chained.nodes[2].parent = 0;
+    EXPECT_NE(FrontView(chained).pixels, expected.pixels);
+
+    // A pivot moves the node's mesh as a position does: mesh 0 beyond mesh 1.
+    Model3do pivoted = flat;
+    pivoted.nodes[1].pivot = {10, 0, 0};
+    Model3do moved = flat;
+    moved.nodes[1].position = {10, 0, 0};
+    EXPECT_EQ(FrontView(pivoted).pixels, FrontView(moved).pixels);
+    EXPECT_NE(FrontView(pivoted).pixels, expected.pixels);
+
+    // A yaw of half a turn turns both quads, the child's with its parent's, away from the
+    // front: nothing is drawn. A roll of half a turn keeps them facing the front.
+    Model3do turned = flat;
+    turned.nodes[2].parent = 1;
+    turned.nodes[1].rotation = {0, 180, 0};
+    EXPECT_EQ(DrawnPixels(FrontView(turned), {0, 0, 64, 64}), 0u);
+    turned.nodes[1].rotation = {0, 0, 180};
+    EXPECT_EQ(DrawnPixels(FrontView(turned), {0, 0, 64, 64}),
+              DrawnPixels(expected, {0, 0, 64, 64}));
+
+    // Parents in a loop, or out of range, end the chain; a mesh no node names stays at the
+    // origin: the picture is drawn all the same.
+    Model3do loop = flat;
+    loop.nodes[1].parent = 2;
+    loop.nodes[2].parent = 1;
+    EXPECT_GT(DrawnPixels(FrontView(loop), {0, 0, 64, 64}), 500u);
+    loop.nodes[1].parent = 99;
+    loop.nodes[2].mesh = -1;
+    EXPECT_GT(DrawnPixels(FrontView(loop), {0, 0, 64, 64}), 500u);
+}
+
 TEST(DrawSheet, TheSampleShowsInEveryQuarter) {
     Model3do model;
     Read3doError error;
@@ -211,26 +277,82 @@ TEST(LoadMaterialImages, LooksInEachFolderInTurnAndWarnsOncePerMissingFile) {
     EXPECT_NE(warnings[1].find("a_00002.mat: too short"), std::string::npos) << warnings[1];
 }
 
-TEST(TextureSheet, PlacesEachOriginalBesideItsQuantisedPictureEnlarged) {
-    std::vector<TexturePair> pairs(2);
-    pairs[0].original = RgbImage(4, 2, {255, 0, 0});
-    pairs[0].quantised = RgbImage(4, 2, {0, 255, 0});
-    pairs[1].original = RgbImage(16, 1, {0, 0, 255});
-    pairs[1].quantised = RgbImage(16, 1, {9, 9, 9});
-    ASSERT_EQ(ZoomForWidth(pairs, 64), 16);
+TEST(TextureSheet, PlacesThePairsInAGridNearestASquareEachQuantisedPictureBesideItsOriginal) {
+    std::vector<TexturePair> pairs(5);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto shade = static_cast<uint8_t>(40 * i);
+        pairs[i].original = RgbImage(4, 2, {shade, 0, 0});
+        pairs[i].quantised = RgbImage(4, 2, {0, shade, 0});
+    }
+    pairs[4].original = RgbImage(2, 1, {0, 0, 255});  // narrower than its cell
+    pairs[4].quantised = RgbImage(2, 1, {9, 9, 9});
+    ASSERT_EQ(ZoomForWidth(pairs, 64), 32);
+
+    // At zoom 2 a cell holds two pictures of 8 x 4 pixels and a gap of 8: 24 x 4. Two
+    // columns give 8 + 24 + 24 + 24 + 8 = 88 by 8 + 4 + 24 + 4 + 24 + 4 + 8 = 76, the
+    // nearest to a square (one column is 40 x 132, three are 136 x 48).
+    const SheetLayout layout = LayOutTextureSheet(pairs, 2, 1);
+    EXPECT_EQ(layout.columns, 2);
+    EXPECT_EQ(layout.rows, 3);
+    EXPECT_EQ(layout.width, 88);
+    EXPECT_EQ(layout.height, 76);
     RgbImage sheet;
     std::string error;
-    ASSERT_TRUE(DrawTextureSheet(pairs, 2, 1000, sheet, error)) << error;
-    // Gaps of 8 pixels: 8 + 32 + 8 + 32 + 8 wide, 8 + 4 + 8 + 2 + 8 high.
-    EXPECT_EQ(sheet.width, 88);
-    EXPECT_EQ(sheet.height, 30);
-    EXPECT_EQ(PixelAt(sheet, 8, 8), (Rgb{255, 0, 0}));
-    EXPECT_EQ(PixelAt(sheet, 15, 11), (Rgb{255, 0, 0}));
-    EXPECT_EQ(PixelAt(sheet, 16, 8), kBackground);
-    EXPECT_EQ(PixelAt(sheet, 48, 8), (Rgb{0, 255, 0}));
-    EXPECT_EQ(PixelAt(sheet, 79, 21), (Rgb{9, 9, 9}));
-    EXPECT_FALSE(DrawTextureSheet(pairs, 64, 1000, sheet, error));
-    EXPECT_NE(error.find("smaller --zoom"), std::string::npos);
+    ASSERT_TRUE(DrawTextureSheet(pairs, layout, 1000, sheet, error)) << error;
+    ASSERT_EQ(sheet.width, 88);
+    ASSERT_EQ(sheet.height, 76);
+    // Pair 3: second column, second row.
+    EXPECT_EQ(PixelAt(sheet, 56, 36), (Rgb{120, 0, 0}));
+    EXPECT_EQ(PixelAt(sheet, 63, 39), (Rgb{120, 0, 0}));
+    EXPECT_EQ(PixelAt(sheet, 64, 36), kBackground);
+    EXPECT_EQ(PixelAt(sheet, 72, 36), (Rgb{0, 120, 0}));
+    EXPECT_EQ(PixelAt(sheet, 79, 39), (Rgb{0, 120, 0}));
+    EXPECT_EQ(PixelAt(sheet, 80, 36), kBackground);
+    // Pair 4, first column, third row: its quantised picture right beside the 4 pixels of
+    // the original, not at the cell's middle.
+    EXPECT_EQ(PixelAt(sheet, 11, 64), (Rgb{0, 0, 255}));
+    EXPECT_EQ(PixelAt(sheet, 12, 64), kBackground);
+    EXPECT_EQ(PixelAt(sheet, 20, 65), (Rgb{9, 9, 9}));
+    EXPECT_EQ(PixelAt(sheet, 24, 64), kBackground);
+    // The sixth cell stays empty.
+    EXPECT_EQ(PixelAt(sheet, 56, 64), kBackground);
+
+    EXPECT_FALSE(DrawTextureSheet(pairs, layout, 80, sheet, error));
+    EXPECT_NE(error.find("88 x 76 pixels, larger than 80 on a side"), std::string::npos) << error;
+    EXPECT_FALSE(DrawTextureSheet({}, LayOutTextureSheet({}, 1, 1), 1000, sheet, error));
+    EXPECT_EQ(error, "no texture to draw");
+}
+
+TEST(TextureSheet, FitsTheLargestZoomUpToTheWantedOneAndShrinksWhenOnePixelATexelIsTooLarge) {
+    std::vector<TexturePair> pairs(4);
+    for (TexturePair& pair : pairs) {
+        pair.original = RgbImage(16, 16, {200, 0, 0});
+        pair.quantised = RgbImage(16, 16, {0, 200, 0});
+    }
+    SheetLayout layout;
+    // Two columns by two rows: 16 + 2 * (32z + 8) + 24 by 16 + 2 * 16z + 24 pixels.
+    ASSERT_TRUE(FitTextureSheet(pairs, 8, 10000, layout));
+    EXPECT_EQ(layout.zoom, 8);  // never beyond the zoom asked for
+    ASSERT_TRUE(FitTextureSheet(pairs, 8, 400, layout));
+    EXPECT_EQ(layout.zoom, 5);  // 376 wide; zoom 6 would be 440
+    EXPECT_EQ(layout.shrink, 1);
+    EXPECT_LE(std::max(layout.width, layout.height), 400);
+
+    // One pixel for every 2 x 2 texels, then for every 3 x 3: the first that fits.
+    ASSERT_TRUE(FitTextureSheet(pairs, 8, 70, layout));
+    EXPECT_EQ(layout.zoom, 1);
+    EXPECT_EQ(layout.shrink, 6);  // pictures of 3 x 3: 68 wide; at 5, 4 x 4 and 72
+    EXPECT_EQ(layout.pictureWidth, 3);
+    RgbImage sheet;
+    std::string error;
+    ASSERT_TRUE(DrawTextureSheet(pairs, layout, 70, sheet, error)) << error;
+    EXPECT_EQ(PixelAt(sheet, 10, 10), (Rgb{200, 0, 0}));
+    EXPECT_EQ(PixelAt(sheet, 11, 10), kBackground);
+    EXPECT_EQ(PixelAt(sheet, 21, 10), (Rgb{0, 200, 0}));
+
+    // Too small for one pixel a picture: no layout.
+    EXPECT_FALSE(FitTextureSheet(pairs, 8, 40, layout));
+    EXPECT_FALSE(FitTextureSheet({}, 8, 4096, layout));
 }
 
 // A colour map whose entries from 32 on are greys 0, 8, 16, ... and whose entries below 32

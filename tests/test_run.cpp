@@ -6,7 +6,10 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model.h"
@@ -247,6 +250,23 @@ FileOutcome ConvertOne(const ScratchDir& dir, const std::string& name,
     return RunConversion(settings, {dir / name}, progress).files.at(0);
 }
 
+// 4 KiB of pseudo-random bytes whose header names one node at the table right after it.
+std::vector<uint8_t> RandomBytesBehindAHeader() {
+    std::vector<uint8_t> bytes(4096);
+    uint32_t state = 12345;
+    for (uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    const uint8_t header[] = {8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 22, 0, 0, 0};  // base 0, 1 node at 22
+    std::copy(std::begin(header), std::end(header), bytes.begin() + 8);
+    return bytes;
+}
+
+std::vector<uint8_t> TextBytes(std::string_view text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 TEST(RunConversion, TellsAFileThatIsNotAnOptFromADamagedOne) {
     ScratchDir dir;
     const std::vector<uint8_t> ship = SmallShipOpt();
@@ -261,8 +281,13 @@ TEST(RunConversion, TellsAFileThatIsNotAnOptFromADamagedOne) {
         {"no-nodes", BuildOpt({.nodes = {Group()}, .nodeCount = 0}).bytes, NotOptReason::BadHeader},
         {"table-outside", BuildOpt({.nodes = {Group()}, .nodeTable = 0x7000000}).bytes,
          NotOptReason::BadHeader},
-        {"unknown-nodes", BuildOpt({.nodes = {NodeOfType(99), Group({Group()})}}).bytes,
+        {"table-entry-outside", BuildOpt({.nodes = {RawEntry(0x7000000)}}).bytes,
          NotOptReason::NoUsableNode},
+        {"only-empty-slots", BuildOpt({.nodes = {EmptySlot(), EmptySlot()}}).bytes,
+         NotOptReason::NoUsableNode},
+        {"random-bytes-behind-a-header", RandomBytesBehindAHeader(), NotOptReason::NoUsableNode},
+        {"text", TextBytes("solid ship\n  facet normal 0 0 1\n    outer loop\n"),
+         NotOptReason::BadHeader},
     };
     for (const auto& c : cases) {
         const FileOutcome outcome = ConvertOne(dir, c.name, c.bytes);
@@ -299,6 +324,93 @@ TEST(RunConversion, TellsAFileThatIsNotAnOptFromADamagedOne) {
     model.LoadOptBytes(cut);
     model.ConvertGeometry(RunSettings{}.scale);
     EXPECT_TRUE(ReadFileText(dir / "cut.3do") == Format3DO(model, "cut.3do", 1));
+}
+
+// `mesh` below `levels` groups, moved in level by level (a braced list would copy the subtree).
+NodeSpec Nested(NodeSpec mesh, int levels) {
+    for (int level = 0; level < levels; ++level) {
+        std::vector<NodeSpec> children;
+        children.push_back(std::move(mesh));
+        mesh = Group(std::move(children));
+    }
+    return mesh;
+}
+
+TEST(RunConversion, ASoundOptWithoutFacesConvertsToEmptyMeshesWithAWarning) {
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* meshes;
+    } cases[] = {
+        {"unknown-nodes.opt", BuildOpt({.nodes = {NodeOfType(99), Group({Group()})}}).bytes,
+         "MESHES 2\r\n"},
+        {"vertices-only.opt",
+         BuildOpt({.nodes = {Group(
+                       {Vertices({{0, 0, 0}, {1, 0, 0}}), FaceGroup({Group({Faces({})})})})}})
+             .bytes,
+         "MESHES 1\r\n"},
+    };
+    for (const auto& c : cases) {
+        const FileOutcome outcome = ConvertOne(dir, c.name, c.bytes);
+        EXPECT_TRUE(outcome.load.ok()) << c.name << ": " << Describe(outcome.load);
+        EXPECT_FALSE(outcome.load.damaged) << c.name;
+        EXPECT_TRUE(outcome.load.noFaces) << c.name;
+        EXPECT_TRUE(outcome.converted()) << c.name;
+        // The 3DO file is what the writer writes for the model: one empty mesh per node.
+        OptModel model;
+        model.LoadOptBytes(c.bytes);
+        model.ConvertGeometry(RunSettings{}.scale);
+        const std::string expected = Format3DO(model, outcome.outputPath, 1);
+        EXPECT_NE(expected.find(c.meshes), std::string::npos) << c.name;
+        EXPECT_TRUE(ReadFileText(outcome.outputPath) == expected) << c.name;
+        const std::vector<FileWarning> warnings = WarningsOf(outcome);
+        ASSERT_EQ(warnings.size(), 1u) << c.name;
+        EXPECT_EQ(warnings[0].kind, WarningKind::NoFaces);
+        EXPECT_EQ(Describe(warnings[0]),
+                  "the model holds no faces; its 3DO file lists empty meshes");
+        EXPECT_TRUE(FailuresOf(outcome).empty()) << c.name;
+    }
+    // A model with faces says nothing of the kind.
+    const FileOutcome ship = ConvertOne(dir, "ship.opt", SmallShipOpt());
+    EXPECT_FALSE(ship.load.noFaces);
+    EXPECT_TRUE(WarningsOf(ship).empty());
+}
+
+TEST(RunConversion, AMeshNestedBeyondTheDepthBoundIsCutThereAndSaysHowDeep) {
+    ScratchDir dir;
+    NodeSpec mesh = Group(
+        {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), FaceGroup({Group({Faces({Tri(0, 1, 2)})})})});
+    const std::vector<uint8_t> deep = BuildOpt({.nodes = {Nested(std::move(mesh), 1001)}}).bytes;
+    const FileOutcome outcome = ConvertOne(dir, "deep.opt", deep);
+    EXPECT_TRUE(outcome.load.ok()) << Describe(outcome.load);
+    EXPECT_FALSE(outcome.load.damaged);
+    EXPECT_EQ(outcome.load.treeCutAtDepth, 64);
+    EXPECT_TRUE(outcome.load.noFaces);
+    EXPECT_TRUE(outcome.converted());
+    EXPECT_NE(ReadFileText(outcome.outputPath).find("MESHES 1\r\n"), std::string::npos);
+    const std::vector<FileWarning> warnings = WarningsOf(outcome);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].kind, WarningKind::TreeCut);
+    EXPECT_EQ(Describe(warnings[0]),
+              "the node tree nests more than 64 levels deep and was cut there; nodes below "
+              "level 64 were not read");
+    EXPECT_EQ(warnings[1].kind, WarningKind::NoFaces);
+
+    // Within the bound the same mesh is read whole, without a word.
+    NodeSpec shallow = Group(
+        {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), FaceGroup({Group({Faces({Tri(0, 1, 2)})})})});
+    const FileOutcome read =
+        ConvertOne(dir, "shallow.opt", BuildOpt({.nodes = {Nested(std::move(shallow), 60)}}).bytes);
+    EXPECT_EQ(read.load.treeCutAtDepth, 0);
+    EXPECT_FALSE(read.load.noFaces);
+    EXPECT_EQ(read.stats.faces, 1);
+    EXPECT_TRUE(WarningsOf(read).empty());
+
+    // Each is a warning of its own, as --strict and the summary count them.
+    RunReport report;
+    report.files = {outcome, outcome};
+    EXPECT_EQ(CountWarnings(report), 4);
 }
 
 TEST(RunConversion, LeavesAnInputAloneThatItsOutputWouldReplace) {

@@ -550,6 +550,17 @@ TEST_F(DialogTest, ResultsCountWarningsAndTheMessageNamesRunWideOnes) {
     EXPECT_NE(Tip(dialog, 0).find(")\nmesh 2 split into 3 parts"), std::string::npos);
     EXPECT_TRUE(messages.empty());
 
+    // A tree cut at the reader's depth bound and a model without faces are warnings too.
+    report.files[1].load.treeCutAtDepth = 64;
+    report.files[1].load.noFaces = true;
+    Control<QPushButton>(dialog, kIdConvert)->click();
+    EXPECT_EQ(Results(dialog),
+              (std::vector<std::string>{"Converted, fitted", "Converted, 4 warnings"}));
+    EXPECT_NE(Tip(dialog, 1).find("warning: the node tree nests more than 64 levels deep"),
+              std::string::npos);
+    EXPECT_NE(Tip(dialog, 1).find("warning: the model holds no faces"), std::string::npos);
+    EXPECT_TRUE(messages.empty());
+
     // A colour map that stopped loading after the check is the run's warning, in the message.
     report.colourMap = Fail(Failure::CannotOpen, ENOENT);
     Control<QPushButton>(dialog, kIdConvert)->click();

@@ -174,6 +174,32 @@ TEST(Write3DO, FaceLinesMatchTheDocumentedExamples) {
               std::string::npos);
 }
 
+// "%4d,%3d" pairs touch when a vertex index takes four characters or more: one blank goes
+// before it. Every other byte of a face line stays as the fixed widths write it.
+TEST(Write3DO, CornerPairsThatWouldTouchAreKeptApartByOneBlank) {
+    OptModel model = TriangleModel();
+    OptMesh& mesh = model.lodMeshes[0][0];
+    mesh.faces.assign(3, Triangle(0, 1, 2, 0));
+    mesh.faces[0].vertexIndex = {1000, 999, 1000, -100};
+    mesh.faces[0].texCoordIndex = {1000, 5, 12345, 0};
+    mesh.faces[0].vertexCount = 4;
+    // Widths that already separate the pairs: a texture-vertex index of four characters
+    // before a vertex index of three, negative indices that fit their columns.
+    mesh.faces[1].vertexIndex = {999, 998, -99, -1};
+    mesh.faces[1].texCoordIndex = {9999, -99, 0, 0};
+    mesh.faces[2].vertexIndex = {2, 123456, 7, -1};
+    mesh.faces[2].texCoordIndex = {0, 1234, -10, 0};
+    const std::string text = Format3DO(model, "a.3do", 1);
+    const std::string fixed = "         0  0x0000     4       3      1       0.0000 ";
+    EXPECT_NE(
+        text.find("\r\n     0:" + fixed + "      4 1000,1000 999,  5 1000,12345 -100,  0\r\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("\r\n     1:" + fixed + "      3  999,9999 998,-99 -99,  0\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\r\n     2:" + fixed + "      3    2,  0 123456,1234   7,-10\r\n"),
+              std::string::npos);
+}
+
 OptModel ModelWithSets(int sets, int meshesPerSet) {
     OptModel model;
     for (int g = 0; g < sets; ++g) {

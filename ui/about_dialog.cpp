@@ -38,7 +38,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     // An icon control takes the size of its icon.
     iconLabel->setGeometry(QRect(du.Rect(9, 11, 0, 0).topLeft(), QSize(32, 32)));
 
-    Text(this, QString::fromLatin1(kVersionLine), du.Rect(40, 10, 119, 8), false)
+    Text(this, QString::fromStdString(kVersionLine), du.Rect(40, 10, 119, 8), false)
         ->setObjectName(QStringLiteral("versionLine"));
     Text(this, tr("Converts OPT models to 3DO."), du.Rect(40, 25, 119, 8), false)
         ->setObjectName(QStringLiteral("creditLine"));

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
+
+#include "core/version.h"
 
 namespace kesh {
 
 inline constexpr const char* kAboutTitle = "About Kesh";
-inline constexpr const char* kVersionLine = "Kesh Version 1.0";
+inline const std::string kVersionLine = std::string("Kesh Version ") + kVersion;
 
 // A fixed-size box laid out in dialog units from its own font. "OK", Escape and the close
 // button end it.

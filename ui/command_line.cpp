@@ -31,7 +31,7 @@ std::string InfoText(InfoRequest request) {
         case InfoRequest::None:
             return {};
         case InfoRequest::Version:
-            return std::string(kVersionLine) + "\n";
+            return kVersionLine + "\n";
         case InfoRequest::Help:
             return "Usage: kesh [allow_textures]\n"
                    "Opens the dialog that converts OPT ship models into 3DO models.\n"

@@ -104,7 +104,11 @@ void WriteFace(TextSink& out, size_t index, const OptFace& face, int32_t untextu
     // Only the four stored corners exist; the reader gives every face 3 or 4.
     const int corners = std::min(face.vertexCount, 4);
     for (int k = 0; k < corners; ++k) {
-        out.PutInt(face.vertexIndex[static_cast<size_t>(k)], 4);
+        const int32_t vertex = face.vertexIndex[static_cast<size_t>(k)];
+        // A vertex index of four characters or more would touch the texture-vertex index
+        // before it; one blank keeps the two apart. Narrower indices keep their bytes.
+        if (k > 0 && (vertex >= 1000 || vertex <= -100)) out.Put(" ");
+        out.PutInt(vertex, 4);
         out.Put(",");
         out.PutInt(face.texCoordIndex[static_cast<size_t>(k)], 3);
     }
