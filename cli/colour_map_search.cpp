@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/platform.h"
 #include "core/settings.h"
 
 namespace kesh {
@@ -41,7 +42,7 @@ ColourMapChoice ChooseColourMap(const std::string& named, const std::vector<std:
     }
     for (const std::string& folder : choice.folders) {
         std::error_code error;
-        if (std::filesystem::exists(InFolder(folder), error)) {
+        if (std::filesystem::exists(PathFromUtf8(InFolder(folder)), error)) {
             choice.path = InFolder(folder);
             break;
         }

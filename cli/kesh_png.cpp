@@ -23,6 +23,7 @@
 #include "cli/png_image.h"
 #include "core/model.h"
 #include "core/output_file.h"
+#include "core/platform.h"
 #include "core/read_file.h"
 #include "core/settings.h"
 #include "core/version.h"
@@ -141,7 +142,8 @@ bool LoadColourMap(const std::string& named, const std::string& input, kesh::Col
     }
     kesh::StageResult loaded = colourMap.Load(choice.path.c_str());
     if (!loaded) {
-        problem = choice.path + ": cannot open colour map: " + std::strerror(loaded.systemError) +
+        problem = choice.path +
+                  ": cannot open colour map: " + kesh::SystemErrorText(loaded.systemError) +
                   "; name another with --colour-map FILE";
         return false;
     }
@@ -280,7 +282,7 @@ int MatToPng(const std::string& matPath, const std::string& mapPath, int zoom,
     kesh::ColourMap colourMap;
     kesh::StageResult loaded = colourMap.Load(mapPath.c_str());
     if (!loaded) {
-        Error(mapPath + ": cannot open colour map: " + std::strerror(loaded.systemError));
+        Error(mapPath + ": cannot open colour map: " + kesh::SystemErrorText(loaded.systemError));
         return kExitFailed;
     }
     if (loaded.damaged) {
@@ -289,7 +291,7 @@ int MatToPng(const std::string& matPath, const std::string& mapPath, int zoom,
 
     kesh::FileBytes file;
     if (kesh::StageResult read = kesh::ReadFile(matPath.c_str(), file); !read) {
-        Error(matPath + ": cannot open MAT file: " + std::strerror(read.systemError));
+        Error(matPath + ": cannot open MAT file: " + kesh::SystemErrorText(read.systemError));
         return kExitFailed;
     }
     kesh::MatImage mat;
@@ -375,6 +377,7 @@ bool EndsWithPng(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
+    kesh::UseUtf8Console();
 
     CLI::App app{
         "Writes a PNG of a MAT image through a colour map, of OPT textures beside their\n"

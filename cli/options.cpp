@@ -14,6 +14,8 @@
 #include <random>
 #include <system_error>
 
+#include "core/output_file.h"
+#include "core/platform.h"
 #include "frontend/opt_files.h"
 #include "frontend/run_messages.h"
 
@@ -30,17 +32,17 @@ std::string Lower(std::string text) {
 // Whether the C library reads all of `text` as one number (an integer with `integer`), with
 // nothing but blanks before and after it.
 bool WhollyRead(const std::string& text, bool integer) {
-    // The C locale is set by main before any option is read.
-    char* end = nullptr;
+    // As far as strtoll or glibc's strtod reads, on every system.
+    size_t used = 0;
     if (integer) {
-        std::strtoll(text.c_str(), &end, 10);
+        TextToInt(text, &used);
     } else {
-        std::strtod(text.c_str(), &end);
+        TextToDouble(text, &used);
     }
-    if (end == text.c_str()) return false;
-    while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end)))
-        ++end;
-    return *end == '\0';
+    if (used == 0) return false;
+    while (used < text.size() && std::isspace(static_cast<unsigned char>(text[used])))
+        ++used;
+    return used == text.size();
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
     InputList list;
     for (const std::string& argument : arguments) {
         std::error_code error;
-        if (!recursive || !fs::is_directory(argument, error)) {
+        if (!recursive || !fs::is_directory(PathFromUtf8(argument), error)) {
             list.files.push_back(argument);
             continue;
         }
@@ -106,7 +108,7 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
 std::vector<std::string> FailuresOnCommandLine(const FileOutcome& file) {
     std::error_code error;
     if (file.load.failure == Failure::CannotOpen &&
-        std::filesystem::is_directory(file.inputPath, error)) {
+        std::filesystem::is_directory(PathFromUtf8(file.inputPath), error)) {
         return {"a folder, not an OPT file; -r converts the OPT files below it"};
     }
     return FailuresOf(file);
@@ -114,32 +116,27 @@ std::vector<std::string> FailuresOnCommandLine(const FileOutcome& file) {
 
 std::string MakeFolder(const std::string& option, const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && std::filesystem::is_directory(folder, error)) return {};
+    const std::filesystem::path path = PathFromUtf8(folder);
+    std::filesystem::create_directories(path, error);
+    if (!error && std::filesystem::is_directory(path, error)) return {};
     const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
     return option + " " + folder + ": cannot create the folder: " + reason;
 }
 
 std::string WhyNotWritable(const std::string& folder) {
-    // A name of the clock and a random number, created only if it does not exist yet: the
-    // check never touches a file of the user's.
+    // A name of the clock and a random number, whose hidden temporary the output file makes
+    // and drops again: the check never touches a file of the user's.
     std::random_device random;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string path =
-            prefix + ".kesh-write-check-" + std::to_string(ticks) + "-" + std::to_string(random());
-        std::FILE* file = std::fopen(path.c_str(), "wbx");
-        if (file == nullptr) {
-            if (errno == EEXIST) continue;
-            return std::strerror(errno);
-        }
-        std::fclose(file);
-        std::remove(path.c_str());
-        return {};
-    }
-    return std::strerror(EEXIST);
+    const std::string path =
+        prefix + ".kesh-write-check-" + std::to_string(ticks) + "-" + std::to_string(random());
+    OutputFile probe;
+    const StageResult opened = probe.Open(path);
+    if (!opened) return SystemErrorText(opened.systemError);
+    probe.Discard();
+    return {};
 }
 
 }  // namespace kesh

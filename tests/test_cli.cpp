@@ -1,11 +1,15 @@
 // kesh-convert as a user runs it: exit status, messages on standard error, where files go.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -16,11 +20,13 @@
 
 #include "cli/colour_map_search.h"
 #include "cli/terminal_progress.h"
+#include "core/platform.h"
 #include "core/run.h"
 #include "core/version.h"
 #include "frontend/run_messages.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "support/test_models.h"
 
 namespace kesh {
@@ -28,11 +34,19 @@ namespace {
 
 using test::ScratchDir;
 
-struct Result {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
+using Result = test::ProgramResult;
 
+// Runs kesh-convert with `arguments` (quoted as for the shell), standard error not a
+// terminal, and returns its exit status and output.
+Result RunKesh(const std::string& arguments, const std::string& workDir = ".") {
+    return test::RunProgram(KESH_CONVERT_PATH, arguments, workDir);
+}
+
+// The system's words for a missing file and for a folder where a file was expected.
+const std::string kNoSuchFile = SystemErrorText(test::kNoSuchFile);
+const std::string kIsDirectory = SystemErrorText(test::kIsDirectory);
+
+#ifndef _WIN32
 // Runs a shell command, standard error into standard output and no standard input, and
 // returns its exit status and output.
 Result RunCommand(const std::string& command) {
@@ -47,12 +61,7 @@ Result RunCommand(const std::string& command) {
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return result;
 }
-
-// Runs kesh-convert with `arguments` (already quoted for the shell), standard error not a
-// terminal, and returns its exit status and output.
-Result RunKesh(const std::string& arguments, const std::string& workDir = ".") {
-    return RunCommand("cd '" + workDir + "' && '" KESH_CONVERT_PATH "' " + arguments);
-}
+#endif
 
 std::string Quote(const std::string& path) {
     return "'" + path + "'";
@@ -74,15 +83,50 @@ TEST(KeshConvert, NamesEachFailedFileAndExitsWithOne) {
     const Result r = RunKesh(Quote(dir / "missing.opt") + " " + Quote(dir / "empty.opt") + " " +
                              Quote(dir / "ship.opt"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(
-        r.output.find(dir / "missing.opt" + ": cannot open input: No such file or directory\n"),
-        std::string::npos)
+    EXPECT_NE(r.output.find(dir / "missing.opt" + ": cannot open input: " + kNoSuchFile + "\n"),
+              std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(dir / "empty.opt" + ": not an OPT model: too short for the header\n"),
               std::string::npos)
         << r.output;
     // The rest of the batch still converts.
     EXPECT_TRUE(test::FileExists(dir / "ship.3do"));
+}
+
+// Names in UTF-8 pass from the command line to the files and the messages unchanged: the
+// same files, MAT names and 3DO text as the library writes for them, and the names as they
+// are in what kesh-convert prints.
+TEST(KeshConvert, ConvertsFilesWhoseNamesAreNotAscii) {
+    ScratchDir dir, library;
+    const std::vector<std::string> names = {
+        "\xc3\x89"
+        "clair.opt",
+        "\xce\xa9mega.opt", "\xe8\x88\xb9.opt"};
+    std::string arguments = "-v --textures --colour-map " +
+                            Quote(std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp");
+    for (const std::string& name : names) {
+        test::WriteFileBytes(dir / name, test::SmallShipOpt());
+        test::WriteFileBytes(library / name, test::SmallShipOpt());
+        arguments += " " + Quote(name);
+    }
+    const Result r = RunKesh(arguments, dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string& name : names)
+        EXPECT_NE(r.output.find(name + ": read "), std::string::npos) << r.output;
+
+    RunSettings settings;
+    settings.allowTextures = true;
+    settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
+    {
+        test::CurrentDir here(library.path());
+        NoProgress progress;
+        ASSERT_TRUE(RunConversion(settings, names, progress).allConverted());
+    }
+    const std::vector<std::string> written = test::ListDir(library.path());
+    ASSERT_EQ(test::ListDir(dir.path()), written);
+    EXPECT_EQ(written.size(), 3u * 2 + 3);  // each OPT, its 3DO and its one MAT file
+    for (const std::string& name : written)
+        EXPECT_TRUE(test::ReadFileBytes(dir / name) == test::ReadFileBytes(library / name)) << name;
 }
 
 TEST(KeshConvert, RejectsBadUsageWithTwo) {
@@ -118,9 +162,8 @@ TEST(KeshConvert, RefusesAColourMapThatIsMissingOrShortBeforeWritingAnything) {
     test::WriteFileBytes(dir / "short.cmp", std::vector<uint8_t>(831, 7));
     const Result missing = RunKesh("--textures --colour-map nowhere.cmp ship.opt", dir.path());
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.output,
-              "kesh-convert: colour map nowhere.cmp: cannot open input: No such file or "
-              "directory; name another with --colour-map FILE\n");
+    EXPECT_EQ(missing.output, "kesh-convert: colour map nowhere.cmp: cannot open input: " +
+                                  kNoSuchFile + "; name another with --colour-map FILE\n");
     const Result cut = RunKesh("--textures --colour-map short.cmp ship.opt", dir.path());
     EXPECT_EQ(cut.status, 2);
     EXPECT_EQ(cut.output,
@@ -146,8 +189,8 @@ std::vector<uint8_t> GreyColourMap(bool reversed) {
 
 TEST(KeshConvert, LooksForTheDefaultColourMapHereThenBesideTheInputsAndSaysWhere) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "ships").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((dir / "more").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "ships"), 0);
+    ASSERT_EQ(test::MakeDir(dir / "more"), 0);
     test::WriteFileBytes(dir / "ships/ship.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "more/tie.opt", test::SmallShipOpt());
     const Result none = RunKesh("--textures ships/ship.opt more/tie.opt", dir.path());
@@ -254,9 +297,13 @@ TEST(KeshConvert, WarnsThatMaxGeoZeroWritesNoGeometrySet) {
 // Root may write anywhere: as root, a copy of the program in the scratch folder (which the
 // build folder may not be) runs as the user nobody, whom a folder's mode refuses.
 TEST(KeshConvert, RefusesAMatFolderItCannotWriteBeforeWritingAnything) {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder modes and the user nobody are POSIX's; a read-only file on Windows "
+                    "is tested in test_core";
+#else
     ScratchDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "bin"), 0);
     std::filesystem::copy_file(KESH_CONVERT_PATH, dir / "bin/kesh-convert");
     ASSERT_EQ(chmod((dir / "bin/kesh-convert").c_str(), 0755), 0);
     const std::string program =
@@ -288,6 +335,7 @@ TEST(KeshConvert, RefusesAMatFolderItCannotWriteBeforeWritingAnything) {
     const Result open = run("--textures --colour-map map.cmp --mat-dir mats ship.opt", dir.path());
     EXPECT_EQ(open.status, 0) << open.output;
     EXPECT_EQ(test::ListDir(dir / "mats"), std::vector<std::string>{"ship_00000.mat"});
+#endif
 }
 
 TEST(KeshConvert, WarnsOncePerFileAndKindOfEngineLimit) {
@@ -361,7 +409,7 @@ TEST(KeshConvert, NamesOutputsByTheFileNameAndNeverReplacesTheInput) {
     ScratchDir dir;
     const std::vector<uint8_t> ship = test::SmallShipOpt();
     for (const char* folder : {"imperial", "ships.v2"}) {
-        ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+        ASSERT_EQ(test::MakeDir(dir / folder), 0);
         test::WriteFileBytes(dir / folder + "/noext", ship);
     }
     test::WriteFileBytes(dir / "weird.3do", ship);
@@ -380,7 +428,7 @@ TEST(KeshConvert, NamesOutputsByTheFileNameAndNeverReplacesTheInput) {
 
 TEST(KeshConvert, WritesIntoFoldersItCreates) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "ships").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "ships"), 0);
     test::WriteFileBytes(dir / "ships/tie.opt", test::SmallShipOpt());
     const std::string map = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
     const Result r = RunKesh(
@@ -402,8 +450,8 @@ TEST(KeshConvert, WritesIntoFoldersItCreates) {
 
 TEST(KeshConvert, WarnsWhenTwoInputsOfOneNameWriteOneOutput) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "a").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((dir / "b").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "a"), 0);
+    ASSERT_EQ(test::MakeDir(dir / "b"), 0);
     test::WriteFileBytes(dir / "a/tie.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "b/tie.opt", test::GridOpt(1, 2));
     const Result r = RunKesh("a/tie.opt b/tie.opt a/tie.opt -o out", dir.path());
@@ -419,7 +467,7 @@ TEST(KeshConvert, WarnsWhenTwoInputsOfOneNameWriteOneOutput) {
 
 TEST(KeshConvert, SaysThatRecursiveConvertsTheFilesOfAFolderGivenWithoutIt) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "ships").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "ships"), 0);
     test::WriteFileBytes(dir / "ships/ship.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "tie.opt", test::SmallShipOpt());
     const Result r = RunKesh("--report report.json ships tie.opt", dir.path());
@@ -435,7 +483,7 @@ TEST(KeshConvert, SaysThatRecursiveConvertsTheFilesOfAFolderGivenWithoutIt) {
 TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
     ScratchDir dir;
     for (const char* folder : {"fleet", "fleet/b", "fleet/a", "empty"})
-        ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+        ASSERT_EQ(test::MakeDir(dir / folder), 0);
     for (const char* name : {"fleet/z.opt", "fleet/b/ship.OPT", "fleet/a/ship.opt"})
         test::WriteFileBytes(dir / name, test::SmallShipOpt());
     test::WriteFileText(dir / "fleet/notes.txt", "not a model");
@@ -453,6 +501,8 @@ TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
         const size_t start = r.output.rfind('\n', at);
         read.push_back(r.output.substr(start == std::string::npos ? 0 : start + 1,
                                        at - (start == std::string::npos ? 0 : start + 1)));
+        // Windows names the files found with its own separator.
+        std::replace(read.back().begin(), read.back().end(), '\\', '/');
     }
     EXPECT_EQ(read,
               (std::vector<std::string>{"fleet/a/ship.opt", "fleet/b/ship.OPT", "fleet/z.opt"}));
@@ -492,8 +542,8 @@ TEST(KeshConvert, TellsWhatWasDoneWithVerboseAndOnlyFailuresWithQuiet) {
     EXPECT_NE(verbose.output.find("(" + WithThousands(static_cast<int64_t>(bytes)) + " bytes) in "),
               std::string::npos)
         << verbose.output;
-    EXPECT_NE(verbose.output.find("\nmissing.opt: cannot open input: No such file or directory\n"
-                                  "missing.opt: wrote nothing in "),
+    EXPECT_NE(verbose.output.find("\nmissing.opt: cannot open input: " + kNoSuchFile +
+                                  "\nmissing.opt: wrote nothing in "),
               std::string::npos)
         << verbose.output;
     EXPECT_NE(verbose.output.find("\nConverted 1 of 2 files, 1 failed, 0 warnings, in "),
@@ -502,7 +552,7 @@ TEST(KeshConvert, TellsWhatWasDoneWithVerboseAndOnlyFailuresWithQuiet) {
 
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
     EXPECT_EQ(RunKesh("-q --max-geo 0 big.opt missing.opt", dir.path()).output,
-              "missing.opt: cannot open input: No such file or directory\n");
+              "missing.opt: cannot open input: " + kNoSuchFile + "\n");
     EXPECT_EQ(RunKesh("-q -v ship.opt", dir.path()).status, 2);
 }
 
@@ -516,7 +566,8 @@ TEST(KeshConvert, ShowsUnderQuietTheWarningsThatFailAStrictRun) {
               "big.opt: warning: 1 mesh has more than 512 vertices (1,202); --fit-engine makes it "
               "fit\n"
               "big.opt: warning: 1 mesh has more than 512 faces (600); --fit-engine makes it fit\n"
-              "missing.opt: cannot open input: No such file or directory\n");
+              "missing.opt: cannot open input: " +
+                  kNoSuchFile + "\n");
     // Without --strict the warnings do not fail the run, and -q leaves them out.
     EXPECT_EQ(RunKesh("-q --dither big.opt", dir.path()).output, "");
     // What fitting changed is not a warning: -q --strict leaves it out.
@@ -548,7 +599,7 @@ TEST(KeshConvert, ReportsTheRunAsJson) {
     EXPECT_EQ(big["warnings"][1]["most"], 512);
     const nlohmann::json& missing = report["files"][2];
     EXPECT_EQ(missing["outcome"], "failed");
-    EXPECT_EQ(missing["error"], "cannot open input: No such file or directory");
+    EXPECT_EQ(missing["error"], "cannot open input: " + kNoSuchFile);
     EXPECT_EQ(report["summary"]["converted"], 2);
     EXPECT_EQ(report["summary"]["failed"], 1);
     EXPECT_EQ(report["summary"]["warnings"], 3);
@@ -608,7 +659,7 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
             progress.Step();
         FileOutcome failed;
         failed.inputPath = "a.opt";
-        failed.load = Fail(Failure::CannotOpen, 2);
+        failed.load = Fail(Failure::CannotOpen, test::kNoSuchFile);
         progress.FileDone(failed);
         progress.SetPosition(0);
         progress.Print("Converted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s");
@@ -620,8 +671,8 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
     std::fclose(out);
     const std::string bar0 = "\r\033[K[------------------------------] 0/2 a.opt";
     const std::string bar1 = "\r\033[K[###############---------------] 1/2 b.opt";
-    EXPECT_EQ(text, bar0 + bar0 + bar0 + bar1 +
-                        "\r\033[Ka.opt: cannot open input: No such file or directory\n" + bar1 +
+    EXPECT_EQ(text, bar0 + bar0 + bar0 + bar1 + "\r\033[Ka.opt: cannot open input: " + kNoSuchFile +
+                        "\n" + bar1 +
                         "\r\033[KConverted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s\n");
 }
 

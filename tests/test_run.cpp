@@ -1,7 +1,9 @@
 // The conversion run: output names, progress steps, settings per model and per-file outcomes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "frontend/run_messages.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "support/test_models.h"
 #include "textures/colour_map.h"
 #include "writer3do/writer3do.h"
@@ -145,7 +148,7 @@ TEST(RunConversion, WritesTheSameFilesAsTheStagesCalledOneByOne) {
     std::vector<uint8_t> cmp(64 + map.entries.size(), 0);  // a 64-byte header, then the entries
     std::copy(map.entries.begin(), map.entries.end(), cmp.begin() + 64);
     WriteFileBytes("map.cmp", cmp);
-    ASSERT_EQ(mkdir("ship_00004.mat", 0755), 0);  // one MAT file cannot be written
+    ASSERT_EQ(test::MakeDir("ship_00004.mat"), 0);  // one MAT file cannot be written
 
     RunSettings settings;
     settings.allowTextures = true;
@@ -186,7 +189,9 @@ TEST(RunConversion, ReplacesTheEarlierOutputsOfEveryFile) {
     for (const char* name : {"first", "last"}) {
         WriteFileBytes(std::string(name) + ".opt", ship);
         WriteFileBytes(std::string(name) + ".3do", std::vector<uint8_t>(100000, 'x'));
+#ifndef _WIN32
         ASSERT_EQ(chmod((std::string(name) + ".3do").c_str(), 0640), 0);
+#endif
     }
     NoProgress progress;
     const RunReport report = RunConversion(RunSettings{}, {"first.opt", "last.opt"}, progress);
@@ -198,9 +203,11 @@ TEST(RunConversion, ReplacesTheEarlierOutputsOfEveryFile) {
         ASSERT_TRUE(model.LoadOpt((std::string(name) + ".opt").c_str()));
         model.ConvertGeometry(RunSettings{}.scale);
         EXPECT_TRUE(ReadFileText(path) == Format3DO(model, path, RunSettings{}.maxGeo)) << path;
+#ifndef _WIN32  // POSIX permissions; Windows attributes are checked in test_core
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << path;
+#endif
     }
     EXPECT_EQ(ListDir("."),
               (std::vector<std::string>{"first.3do", "first.opt", "last.3do", "last.opt"}));
@@ -410,7 +417,7 @@ TEST(RunConversion, LeavesAnInputAloneThatItsOutputWouldReplace) {
     ScratchDir dir;
     const std::vector<uint8_t> ship = SmallShipOpt();
     WriteFileBytes(dir / "x.3do", ship);
-    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "sub"), 0);
     RunSettings intoItsOwnFolder;
     intoItsOwnFolder.outputDir = dir / "sub/..";
     for (const RunSettings& settings : {RunSettings{}, intoItsOwnFolder}) {
@@ -430,8 +437,8 @@ TEST(RunConversion, WritesIntoTheOutputAndMaterialFolders) {
     ScratchDir dir;
     CurrentDir here(dir.path());
     WriteFileBytes("ship.opt", SmallShipOpt());
-    ASSERT_EQ(mkdir("out", 0755), 0);
-    ASSERT_EQ(mkdir("mat", 0755), 0);
+    ASSERT_EQ(test::MakeDir("out"), 0);
+    ASSERT_EQ(test::MakeDir("mat"), 0);
     RunSettings settings;
     settings.allowTextures = true;
     settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
@@ -447,6 +454,49 @@ TEST(RunConversion, WritesIntoTheOutputAndMaterialFolders) {
     EXPECT_EQ(report.files[0].stats.matFiles, 1);
     EXPECT_EQ(report.files[0].stats.bytesWritten,
               static_cast<int64_t>(ReadFileBytes("out/ship.3do").size() + 140 + 64));
+}
+
+// Two inputs whose names differ only in case write one 3DO file where file names ignore
+// case (Windows): the second replaces the first's, and the run says so. On Linux they are
+// two files and nothing is replaced.
+TEST(RunConversion, SeesOutputsWhoseNamesDifferInCaseAsTheFileSystemDoes) {
+    ScratchDir dir;
+    CurrentDir here(dir.path());
+    ASSERT_EQ(test::MakeDir("c1"), 0);
+    ASSERT_EQ(test::MakeDir("c2"), 0);
+    WriteFileBytes("c1/ship.opt", SmallShipOpt());
+    WriteFileBytes("c2/SHIP.opt", GridOpt(1, 2));
+    RunSettings settings;
+    settings.outputDir = "out";
+    ASSERT_EQ(test::MakeDir("out"), 0);
+    NoProgress progress;
+    const RunReport report = RunConversion(settings, {"c1/ship.opt", "c2/SHIP.opt"}, progress);
+    ASSERT_TRUE(report.allConverted());
+    EXPECT_EQ(report.files[0].outputClashWith, "");
+#ifdef _WIN32
+    EXPECT_EQ(report.files[1].outputClashWith, "c1/ship.opt");
+    EXPECT_EQ(ListDir("out").size(), 1u);
+#else
+    EXPECT_EQ(report.files[1].outputClashWith, "");
+    EXPECT_EQ(ListDir("out"), (std::vector<std::string>{"SHIP.3do", "ship.3do"}));
+#endif
+}
+
+// Names in UTF-8 reach the 3DO text as they are: its banner names the file with the same
+// bytes on every system.
+TEST(RunConversion, WritesFilesWhoseNamesAreNotAsciiWithTheNameInTheBanner) {
+    ScratchDir dir;
+    CurrentDir here(dir.path());
+    for (const std::string stem : {"\xc3\x89"
+                                   "clair",
+                                   "\xce\xa9mega", "\xe8\x88\xb9"}) {
+        WriteFileBytes(stem + ".opt", SmallShipOpt());
+        NoProgress progress;
+        const RunReport report = RunConversion(RunSettings{}, {stem + ".opt"}, progress);
+        ASSERT_TRUE(report.allConverted()) << stem;
+        const std::string text = ReadFileText(stem + ".3do");
+        EXPECT_EQ(text.rfind("# MODEL '" + stem + ".3do'", 0), 0u) << text.substr(0, 40);
+    }
 }
 
 // Files whose names start alike: "SHIPyard" is "ship" again, in any case; "plain" has no
