@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "frontend/utf8_path.h"
+
 namespace kesh {
 
 bool HasOptSuffix(std::string_view path) {
@@ -19,13 +21,13 @@ bool HasOptSuffix(std::string_view path) {
 std::vector<std::string> OptFilesBelow(const std::string& folder, std::error_code& error) {
     namespace fs = std::filesystem;
     std::vector<std::string> found;
-    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied,
-                                           error);
+    fs::recursive_directory_iterator entry(PathFromUtf8(folder),
+                                           fs::directory_options::skip_permission_denied, error);
     for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
         std::error_code typeError;
-        if (HasOptSuffix(entry->path().string()) && entry->is_regular_file(typeError)) {
-            found.push_back(entry->path().string());
-        }
+        std::string path = Utf8FromPath(entry->path());
+        if (HasOptSuffix(path) && entry->is_regular_file(typeError))
+            found.push_back(std::move(path));
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -3,10 +3,9 @@
 
 #include <QDialog>
 
-namespace kesh {
+#include "frontend/dialog_texts.h"
 
-inline constexpr const char* kAboutTitle = "About Kesh";
-inline constexpr const char* kVersionLine = "Kesh Version 1.0";
+namespace kesh {
 
 // A fixed-size box laid out in dialog units from its own font. "OK", Escape and the close
 // button end it.

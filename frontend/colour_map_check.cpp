@@ -1,4 +1,4 @@
-#include "ui/colour_map_check.h"
+#include "frontend/colour_map_check.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "core/run.h"
 #include "frontend/run_messages.h"
+#include "frontend/utf8_path.h"
 #include "textures/colour_map.h"
 
 namespace kesh {
@@ -16,9 +17,9 @@ constexpr const char* kArrow = "\xe2\x86\x92";  // U+2192, in UTF-8
 
 std::string Resolve(const std::string& name) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(name), error);
     if (error) return name;
-    return absolute.lexically_normal().string();
+    return Utf8FromPath(absolute.lexically_normal());
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ ColourMapCheck LookUpColourMap(const std::string& name) {
     } else if (loaded.damaged) {
         check.state = ColourMapCheck::State::TooShort;
         std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(name, error);
+        const uintmax_t size = std::filesystem::file_size(PathFromUtf8(name), error);
         check.bytes = error ? 0 : size;
     }
     return check;
