@@ -36,6 +36,7 @@
 #include "ui/converter_dialog.h"
 #include "ui/dialog_units.h"
 #include "ui/titled_frame.h"
+#include "ui/win32_artwork.h"
 
 namespace kesh {
 namespace {
@@ -715,6 +716,21 @@ TEST(Artwork, PaintsTheIconInBothSizesAndThePicture) {
     const QList<QSize> sizes = AppIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+}
+
+TEST(Artwork, TheWindowsIconAndPictureBesideTheResourceScriptAreTheOnesPaintedNow) {
+    // Out of date: cmake --build BUILD --target regenerate-win32-artwork
+    const std::string folder = std::string(KESH_SOURCE_DIR) + "/ui/win32/";
+    const std::vector<uint8_t> icon = Win32IconFile();
+    EXPECT_EQ(test::ReadFileBytes(folder + "kesh.ico"), icon);
+    EXPECT_EQ(test::ReadFileBytes(folder + "about.bmp"), Win32AboutBitmapFile());
+    // Both icon sizes, 16 colours each.
+    ASSERT_GE(icon.size(), 38u);
+    EXPECT_EQ(icon[4], 2);
+    EXPECT_EQ(icon[6], 32);
+    EXPECT_EQ(icon[8], 16);
+    EXPECT_EQ(icon[22], 16);
+    EXPECT_EQ(icon[24], 16);
 }
 
 // The program itself: started with the switch and other words, it shows the dialog and ends
