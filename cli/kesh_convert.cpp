@@ -14,6 +14,7 @@
 #include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
+#include "core/platform.h"
 #include "core/run.h"
 #include "frontend/run_messages.h"
 
@@ -38,6 +39,7 @@ bool WriteReport(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
+    kesh::UseUtf8Console();
 
     CLI::App app{
         "Converts OPT ship models into 3DO 2.2 models, each written next to its input\n"

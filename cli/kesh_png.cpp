@@ -22,6 +22,7 @@
 #include "cli/png_image.h"
 #include "core/model.h"
 #include "core/output_file.h"
+#include "core/platform.h"
 #include "core/read_file.h"
 #include "core/settings.h"
 #include "reader3do/reader3do.h"
@@ -95,7 +96,8 @@ bool LoadColourMap(const std::string& named, const std::vector<std::string>& fol
     for (const std::string& path : candidates) {
         kesh::StageResult loaded = colourMap.Load(path.c_str());
         if (!loaded) {
-            problem = path + ": cannot open colour map: " + std::strerror(loaded.systemError);
+            problem =
+                path + ": cannot open colour map: " + kesh::SystemErrorText(loaded.systemError);
             continue;
         }
         if (loaded.damaged) {
@@ -207,7 +209,7 @@ int MatToPng(const std::string& matPath, const std::string& mapPath, const std::
     kesh::ColourMap colourMap;
     kesh::StageResult loaded = colourMap.Load(mapPath.c_str());
     if (!loaded) {
-        Error(mapPath + ": cannot open colour map: " + std::strerror(loaded.systemError));
+        Error(mapPath + ": cannot open colour map: " + kesh::SystemErrorText(loaded.systemError));
         return kExitFailed;
     }
     if (loaded.damaged) {
@@ -216,7 +218,7 @@ int MatToPng(const std::string& matPath, const std::string& mapPath, const std::
 
     kesh::FileBytes file;
     if (kesh::StageResult read = kesh::ReadFile(matPath.c_str(), file); !read) {
-        Error(matPath + ": cannot open MAT file: " + std::strerror(read.systemError));
+        Error(matPath + ": cannot open MAT file: " + kesh::SystemErrorText(read.systemError));
         return kExitFailed;
     }
     kesh::MatImage mat;
@@ -301,6 +303,7 @@ bool EndsWithPng(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
+    kesh::UseUtf8Console();
 
     CLI::App app{
         "Writes a PNG of a MAT image through a colour map, of OPT textures beside their\n"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/platform.h"
 #include "frontend/opt_files.h"
 
 namespace kesh {
@@ -34,20 +35,18 @@ std::optional<int32_t> ParseGroup(const std::string& text) {
 }
 
 std::string NumberWarning(const std::string& option, const std::string& text, bool integer) {
-    // The C locale is set by main before any option is read.
-    char* end = nullptr;
-    std::string used;
+    size_t used = 0;
+    std::string value;
     if (integer) {
-        std::strtol(text.c_str(), &end, 10);
-        used = std::to_string(TextToInt(text));
+        value = std::to_string(TextToInt(text, &used));
     } else {
-        std::strtod(text.c_str(), &end);
-        char value[64];
-        std::snprintf(value, sizeof value, "%g", static_cast<double>(ScaleFromText(text)));
-        used = value;
+        TextToDouble(text, &used);
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%g", static_cast<double>(ScaleFromText(text)));
+        value = shown;
     }
-    if (end != text.c_str() && *end == '\0') return {};
-    return option + " '" + text + "' is not a number: using " + used;
+    if (used != 0 && used == text.size()) return {};
+    return option + " '" + text + "' is not a number: using " + value;
 }
 
 InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive) {
@@ -55,7 +54,7 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
     InputList list;
     for (const std::string& argument : arguments) {
         std::error_code error;
-        if (!recursive || !fs::is_directory(argument, error)) {
+        if (!recursive || !fs::is_directory(PathFromUtf8(argument), error)) {
             list.files.push_back(argument);
             continue;
         }
@@ -73,8 +72,9 @@ InputList ExpandInputs(const std::vector<std::string>& arguments, bool recursive
 
 std::string MakeFolder(const std::string& option, const std::string& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && std::filesystem::is_directory(folder, error)) return {};
+    const std::filesystem::path path = PathFromUtf8(folder);
+    std::filesystem::create_directories(path, error);
+    if (!error && std::filesystem::is_directory(path, error)) return {};
     const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
     return option + " " + folder + ": cannot create the folder: " + reason;
 }

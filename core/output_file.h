@@ -1,9 +1,9 @@
 // An output file that appears whole or not at all.
 //
 // The bytes go to a new file beside the target, under a short hidden name; Commit() closes it
-// and renames it over the target. Until then the target is untouched, so a failed write
-// never leaves a partial file and never destroys an earlier good one. Destroying an
-// uncommitted file removes the temporary.
+// and renames it over the target (on Windows with MoveFileEx, replacing and writing through). Until
+// then the target is untouched, so a failed write never leaves a partial file and never destroys an
+// earlier good one. Destroying an uncommitted file removes the temporary.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,9 @@ class OutputFile {
 
     // Prepares to replace `path`. Fails with CannotCreate when the target is a directory, an
     // existing target is not writable (a read-only file is never replaced), or the temporary
-    // cannot be created in the target's folder. A replaced file's permissions are kept.
+    // cannot be created in the target's folder. A replaced file's permissions (on Windows
+    // its attributes) are kept. On Windows the temporary is also hidden by its attribute,
+    // and a target that another program holds open fails Commit with the system's words.
     StageResult Open(const std::string& path);
 
     // Appends bytes. After the first failure every later call fails the same way.
@@ -38,7 +40,12 @@ class OutputFile {
   private:
     std::string target_;
     std::string temp_;
+#ifdef _WIN32
+    void* handle_ = nullptr;        // the temporary's HANDLE while it is open
+    unsigned long attributes_ = 0;  // the replaced file's attributes, 0 for a new file
+#else
     int fd_ = -1;
+#endif
     StageResult error_;
 };
 

@@ -21,9 +21,11 @@ struct FileBytes {
 };
 
 // Reads the regular file at `path` into `file`: all of it, or its first `limit` bytes.
-// Fails with CannotOpen (and the errno) when the file does not open or a read fails; a
-// folder fails with EISDIR, and anything else that is not a regular file (a FIFO, a device)
-// with EINVAL, without waiting for it. `file` is left empty on failure.
+// Fails with CannotOpen (and the system error) when the file does not open or a read
+// fails; a folder fails with EISDIR (kErrorIsDirectory on Windows), and anything
+// else that is not a regular file (a FIFO, a device) with EINVAL (ERROR_NOT_SUPPORTED),
+// without waiting for it. The bytes are read as they are, never as text. `file` is left
+// empty on failure.
 StageResult ReadFile(const char* path, FileBytes& file,
                      size_t limit = std::numeric_limits<size_t>::max());
 

@@ -1,6 +1,6 @@
 #include "core/result.h"
 
-#include <cstring>
+#include "core/platform.h"
 
 namespace kesh {
 
@@ -10,7 +10,7 @@ std::string WithReason(const char* what, int systemError) {
     std::string text = what;
     if (systemError != 0) {
         text += ": ";
-        text += std::strerror(systemError);
+        text += SystemErrorText(systemError);
     }
     return text;
 }

@@ -26,7 +26,9 @@ enum class NotOptReason {
 
 struct StageResult {
     Failure failure = Failure::None;
-    int systemError = 0;  // errno of the failed call, 0 when there is none
+    // The failed call's error: errno on Linux, GetLastError's code on Windows; 0 when there
+    // is none. SystemErrorText gives its words.
+    int systemError = 0;
     // The input ended early or referred to data outside the file; what it held was used.
     bool damaged = false;
     NotOptReason notOpt = NotOptReason::None;  // with Failure::NotOpt

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model.h"
+#include "core/platform.h"
 #include "core/read_file.h"
 #include "fit/fit.h"
 #include "opt/opt_check.h"
@@ -32,7 +33,7 @@ StageResult LoadInput(OptModel& model, const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    return a == b || std::filesystem::equivalent(a, b, error);
+    return a == b || std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error);
 }
 
 std::string Lower(std::string text) {
@@ -42,16 +43,18 @@ std::string Lower(std::string text) {
 }
 
 // The material prefixes of a batch, each with the first input that used it. Compared
-// without regard to case: the game's file systems do not tell "Corv" from "corv".
+// without regard to case: the game's file systems do not tell "Corv" from "corv". On
+// Windows, where the MAT files named by two prefixes are one file when the system's file
+// names say so, a prefix is compared as a file name too (so "ÉCLA" is "écla" there).
 class PrefixRegistry {
   public:
     // The first input that used `prefix`, or null.
     const std::string* UserOf(const std::string& prefix) const {
-        const auto found = users_.find(Lower(prefix));
+        const auto found = users_.find(Key(prefix));
         return found == users_.end() ? nullptr : &found->second;
     }
     void Add(const std::string& prefix, const std::string& input) {
-        users_.emplace(Lower(prefix), input);
+        users_.emplace(Key(prefix), input);
     }
     // A prefix no file has used: the first three characters of `prefix` and a digit or a
     // letter, then the first two and two of them; empty when every one is taken.
@@ -74,6 +77,8 @@ class PrefixRegistry {
     }
 
   private:
+    static std::string Key(const std::string& prefix) { return FileNameKey(Lower(prefix)); }
+
     std::map<std::string, std::string> users_;
 };
 
@@ -99,11 +104,14 @@ void ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, OptMode
 }
 
 // Records the input that wrote the outcome's 3DO file, and notes the earlier input whose
-// file it replaced. The same input given twice replaces nothing of value.
+// file it replaced. The same input given twice replaces nothing of value. Paths are
+// compared as the file system compares them: on Windows without regard to case, so that
+// c1/ship.opt and c2/SHIP.opt written into one folder are seen to replace each other.
 void NoteOutputUser(std::map<std::string, std::string>& users, FileOutcome& outcome) {
     std::error_code error;
-    std::string key = std::filesystem::weakly_canonical(outcome.outputPath, error).string();
-    if (error) key = outcome.outputPath;
+    const std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(PathFromUtf8(outcome.outputPath), error);
+    const std::string key = FileNameKey(error ? outcome.outputPath : Utf8FromPath(canonical));
     const auto [found, added] = users.emplace(key, outcome.inputPath);
     if (added || SameFile(found->second, outcome.inputPath)) return;
     outcome.outputClashWith = found->second;
@@ -112,7 +120,7 @@ void NoteOutputUser(std::map<std::string, std::string>& users, FileOutcome& outc
 
 int64_t FileSize(const std::string& path) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = std::filesystem::file_size(PathFromUtf8(path), error);
     return error ? 0 : static_cast<int64_t>(size);
 }
 

@@ -2,6 +2,7 @@
 // fields into them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,12 +33,15 @@ struct RunSettings {
 
 // The text as the C library's atoi reads it in the C locale: leading white space, an
 // optional sign, decimal digits; 0 when there are none. Out-of-range values wrap as
-// glibc's (int)strtol does. Independent of the process locale.
-int32_t TextToInt(std::string_view text);
+// glibc's (int)strtol does, with its 64-bit long, on every system. Independent of the
+// process locale. `used`, when given, receives the number of characters read (0 when the
+// text does not start with a number), as strtol's end pointer would tell.
+int32_t TextToInt(std::string_view text, size_t* used = nullptr);
 
-// The text as the C library's atof reads it in the C locale (decimal, hexadecimal, inf and
-// nan forms; 0 when it is not a number), independent of the process locale.
-double TextToDouble(std::string_view text);
+// The text as glibc's atof reads it in the C locale (decimal, hexadecimal, inf and nan
+// forms; 0 when it is not a number; beyond a double's range infinity or zero), on every
+// system and independent of the process locale. `used` as for TextToInt.
+double TextToDouble(std::string_view text, size_t* used = nullptr);
 
 // Scale as the run holds it: the atof value rounded to a 32-bit float.
 inline float ScaleFromText(std::string_view text) {

@@ -1,13 +1,11 @@
 #include "frontend/colour_map_check.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "core/platform.h"
 #include "core/run.h"
 #include "frontend/run_messages.h"
-#include "frontend/utf8_path.h"
 #include "textures/colour_map.h"
 
 namespace kesh {
@@ -32,7 +30,7 @@ ColourMapCheck LookUpColourMap(const std::string& name) {
     const StageResult loaded = map.Load(name.c_str());
     if (!loaded) {
         check.systemError = loaded.systemError;
-        const bool missing = loaded.systemError == ENOENT || loaded.systemError == ENOTDIR;
+        const bool missing = IsNoSuchFile(loaded.systemError);
         check.state = missing ? ColourMapCheck::State::NotFound : ColourMapCheck::State::CannotOpen;
     } else if (loaded.damaged) {
         check.state = ColourMapCheck::State::TooShort;
@@ -53,7 +51,7 @@ std::string ColourMapTip(const ColourMapCheck& check) {
             break;
         case ColourMapCheck::State::CannotOpen:
             tip += ", does not open: ";
-            tip += std::strerror(check.systemError);
+            tip += SystemErrorText(check.systemError);
             break;
         case ColourMapCheck::State::TooShort:
             tip += ", too short: " + std::to_string(check.bytes) + " of " +

@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "core/platform.h"
 #include "frontend/colour_map_check.h"
 #include "frontend/dialog_texts.h"
-#include "frontend/utf8_path.h"
 
 namespace kesh {
 namespace {

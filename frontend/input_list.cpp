@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/paths.h"
-#include "frontend/utf8_path.h"
+#include "core/platform.h"
 
 namespace kesh {
 

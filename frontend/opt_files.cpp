@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "frontend/utf8_path.h"
+#include "core/platform.h"
 
 namespace kesh {
 
@@ -25,9 +25,8 @@ std::vector<std::string> OptFilesBelow(const std::string& folder, std::error_cod
                                            fs::directory_options::skip_permission_denied, error);
     for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
         std::error_code typeError;
-        std::string path = Utf8FromPath(entry->path());
-        if (HasOptSuffix(path) && entry->is_regular_file(typeError))
-            found.push_back(std::move(path));
+        const std::string path = Utf8FromPath(entry->path());
+        if (HasOptSuffix(path) && entry->is_regular_file(typeError)) found.push_back(path);
     }
     std::sort(found.begin(), found.end());
     return found;

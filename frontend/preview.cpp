@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "frontend/utf8_path.h"
+#include "core/platform.h"
 #include "reader3do/reader3do.h"
 #include "render/materials.h"
 #include "render/model_view.h"

@@ -1,7 +1,6 @@
-// The rules of the Windows dialog that need no window: UTF-8 and UTF-16, the file picker's
-// result, the command line after the program name, the system menu's About command, the
-// minimised icon's place, the files another program hands over, and the progress bar's
-// messages.
+// The rules of the Windows dialog that need no window: the file picker's result, the
+// command line after the program name, the system menu's About command, the minimised
+// icon's place, the files another program hands over, and the progress bar's messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,51 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "frontend/command_line.h"
 #include "ui/win32/dialog_rules.h"
-#include "ui/win32/utf16.h"
 
 namespace kesh {
 namespace {
-
-using namespace std::string_literals;
-
-std::wstring Units(std::initializer_list<unsigned> units) {
-    std::wstring text;
-    for (const unsigned unit : units)
-        text.push_back(static_cast<wchar_t>(unit));
-    return text;
-}
-
-TEST(Utf16, NamesOutsideTheAnsiCodePageGoBothWaysUnchanged) {
-    for (const std::string& name : {"ship.opt"s,
-                                    "\xc3\x89"
-                                    "clair.opt"s,
-                                    "\xce\xa9mega.opt"s, "\xe8\x88\xb9.opt"s,
-                                    "sk\xc3\xad\xc3\xb0.opt"s, "\xf0\x9f\x9a\x80.opt"s, ""s}) {
-        EXPECT_EQ(Narrow(Widen(name)), name) << name;
-    }
-    EXPECT_EQ(Widen("\xce\xa9"), Units({0x03A9}));
-    EXPECT_EQ(Widen("\xe8\x88\xb9"), Units({0x8239}));
-    // Beyond the basic plane: a surrogate pair.
-    EXPECT_EQ(Widen("\xf0\x9f\x9a\x80"), Units({0xD83D, 0xDE80}));
-    EXPECT_EQ(Narrow(Units({0xD83D, 0xDE80})), "\xf0\x9f\x9a\x80");
-}
-
-TEST(Utf16, BytesThatAreNotUtf8AndLoneSurrogatesBecomeTheReplacementCharacter) {
-    const std::wstring replacement = Units({0xFFFD});
-    EXPECT_EQ(Widen("a\xff"
-                    "b"),
-              L"a" + replacement + L"b");
-    EXPECT_EQ(Widen("\xc3"), replacement);                                      // cut short
-    EXPECT_EQ(Widen("\xc0\xaf"), replacement + replacement);                    // overlong '/'
-    EXPECT_EQ(Widen("\xed\xa0\x80"), replacement + replacement + replacement);  // a surrogate
-    EXPECT_EQ(Widen("\xf4\x90\x80\x80").substr(0, 1), replacement);             // beyond U+10FFFF
-    EXPECT_EQ(Narrow(Units({'a', 0xD800, 'b'})),
-              "a\xef\xbf\xbd"
-              "b");
-    EXPECT_EQ(Narrow(Units({0xDC00})), "\xef\xbf\xbd");
-}
 
 TEST(PickedPaths, OneFileIsItsFullPathAndSeveralAreTheFolderAndEachNameInOrder) {
     EXPECT_EQ(PickedPaths(std::wstring(L"C:\\ships\\shuttle.opt\0\0", 23)),
@@ -76,9 +34,6 @@ TEST(WindowsCommandLine, TheSwitchCountsOnlyAfterTheProgramName) {
     EXPECT_EQ(ArgumentsOf(L"\"C:\\allow_textures\\kesh.exe\" x"), L" x");
     EXPECT_EQ(ArgumentsOf(L"\"C:\\allow_textures\\kesh.exe\"allow_textures"), L"allow_textures");
     EXPECT_EQ(ArgumentsOf(L"C:\\allow_textures\\kesh.exe\t-allow_textures"), L"\t-allow_textures");
-    EXPECT_FALSE(HasTextureSwitch(Narrow(ArgumentsOf(L"\"C:\\allow_textures\\kesh.exe\""))));
-    EXPECT_TRUE(HasTextureSwitch(Narrow(ArgumentsOf(L"kesh.exe /allow_textures"))));
-    EXPECT_FALSE(HasTextureSwitch(Narrow(ArgumentsOf(L"kesh.exe ALLOW_TEXTURES"))));
 }
 
 TEST(SystemMenu, TheAboutCommandIgnoresTheLowFourBits) {

@@ -2,10 +2,10 @@
 
 #include <commctrl.h>
 
+#include "core/platform.h"
 #include "frontend/command_line.h"
 #include "ui/win32/converter_dialog.h"
 #include "ui/win32/dialog_rules.h"
-#include "ui/win32/utf16.h"
 
 namespace kesh {
 
@@ -15,7 +15,7 @@ bool ConverterApp::InitInstance(HINSTANCE instance, std::wstring_view commandLin
     controls.dwICC = ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
 
-    if (HasTextureSwitch(Narrow(ArgumentsOf(commandLine)))) allowTextures_ = true;
+    if (HasTextureSwitch(Utf8FromWide(ArgumentsOf(commandLine)))) allowTextures_ = true;
 
     ConverterDialog dialog(instance, allowTextures_);
     dialog.DoModal();

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <string>
 
+#include "core/platform.h"
 #include "frontend/dialog_texts.h"
 #include "frontend/dropped_files.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/dialog_rules.h"
 #include "ui/win32/preview_window.h"
 #include "ui/win32/resource.h"
-#include "ui/win32/utf16.h"
 
 namespace kesh {
 namespace {
@@ -28,17 +28,17 @@ std::string TextOf(HWND control) {
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), length + 1)));
-    return Narrow(text);
+    return Utf8FromWide(text);
 }
 
 void SetText(HWND control, const std::string& text) {
-    SetWindowTextW(control, Widen(text).c_str());
+    SetWindowTextW(control, WideFromUtf8(text).c_str());
 }
 
 // Line ends as Windows' controls draw them.
 std::wstring WindowsLines(const std::string& text) {
     std::wstring wide;
-    for (const wchar_t c : Widen(text)) {
+    for (const wchar_t c : WideFromUtf8(text)) {
         if (c == L'\n') wide += L'\r';
         wide += c;
     }
@@ -159,7 +159,7 @@ BOOL ConverterDialog::OnInitDialog() {
                  reinterpret_cast<LPARAM>(smallIcon_ != nullptr ? smallIcon_ : icon_));
 
     SendMessageW(fileList_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
-    const std::wstring fileHeading = Widen(kFileColumnText);
+    const std::wstring fileHeading = WideFromUtf8(kFileColumnText);
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
@@ -167,14 +167,15 @@ BOOL ConverterDialog::OnInitDialog() {
     column.pszText = const_cast<wchar_t*>(fileHeading.c_str());
     column.iSubItem = kNameColumn;
     SendMessageW(fileList_, LVM_INSERTCOLUMNW, kNameColumn, reinterpret_cast<LPARAM>(&column));
-    const std::wstring resultHeading = Widen(kResultColumnText);
+    const std::wstring resultHeading = WideFromUtf8(kResultColumnText);
     column.pszText = const_cast<wchar_t*>(resultHeading.c_str());
     column.iSubItem = kResultColumn;
     SendMessageW(fileList_, LVM_INSERTCOLUMNW, kResultColumn, reinterpret_cast<LPARAM>(&column));
     FitColumns();
 
     for (const char* group : kGroupNames)
-        SendMessageW(groupBox_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(group).c_str()));
+        SendMessageW(groupBox_, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(WideFromUtf8(group).c_str()));
     SendMessageW(groupBox_, CB_SETCURSEL, 0, 0);
     SetText(maxGeoEdit_, kDefaultMaxGeoText);
     SetText(scaleEdit_, kDefaultScaleText);
@@ -270,7 +271,7 @@ LRESULT ConverterDialog::OnNotify(const NMHDR& header, bool& handled) {
     if (header.hwndFrom == colourMapTip_ && header.code == TTN_GETDISPINFOW) {
         auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
         // The current directory, and the file in it, may have changed since the last tip.
-        tipText_ = Widen(logic_.ColourMapTipFor(TextOf(colourMapEdit_)));
+        tipText_ = WideFromUtf8(logic_.ColourMapTipFor(TextOf(colourMapEdit_)));
         info.lpszText = tipText_.data();
         handled = true;
     }
@@ -288,13 +289,13 @@ void ConverterDialog::OnContextMenu(HWND target, LPARAM where) {
     if (target == fileList_) {
         const size_t selected = SelectedRows().size();
         const auto enabled = [](bool on) { return MF_STRING | (on ? MF_ENABLED : MF_GRAYED); };
-        AppendMenuW(menu, enabled(selected == 1), IDM_PREVIEW, Widen(kPreviewText).c_str());
-        AppendMenuW(menu, enabled(selected > 0), IDM_REMOVE, Widen(kRemoveText).c_str());
+        AppendMenuW(menu, enabled(selected == 1), IDM_PREVIEW, WideFromUtf8(kPreviewText).c_str());
+        AppendMenuW(menu, enabled(selected > 0), IDM_REMOVE, WideFromUtf8(kRemoveText).c_str());
         AppendMenuW(menu, enabled(!logic_.files().empty()), IDM_REMOVE_ALL,
-                    Widen(kRemoveAllText).c_str());
+                    WideFromUtf8(kRemoveAllText).c_str());
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
-    AppendMenuW(menu, MF_STRING, IDM_ABOUT, Widen(kAboutMenuText).c_str());
+    AppendMenuW(menu, MF_STRING, IDM_ABOUT, WideFromUtf8(kAboutMenuText).c_str());
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr);
     DestroyMenu(menu);
 }
@@ -306,7 +307,7 @@ void ConverterDialog::OnDropFiles(HDROP drop) {
         const UINT length = DragQueryFileW(drop, i, nullptr, 0);
         std::wstring path(length + 1, L'\0');
         path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
-        std::string utf8 = Narrow(path);
+        std::string utf8 = Utf8FromWide(path);
         if (MayHoldOptFiles(utf8)) paths.push_back(std::move(utf8));
     }
     DragFinish(drop);
@@ -319,7 +320,7 @@ bool ConverterDialog::OnCopyData(const COPYDATASTRUCT& data) {
                                  data.cbData / sizeof(wchar_t));
     std::vector<std::string> paths;
     for (const std::wstring& path : SplitPaths(text))
-        paths.push_back(Narrow(path));
+        paths.push_back(Utf8FromWide(path));
     AddFiles(paths);
     return true;
 }
@@ -350,7 +351,7 @@ void ConverterDialog::AddFiles(const std::vector<std::string>& paths) {
     const size_t first = logic_.files().Add(paths);
     const std::vector<InputRow>& rows = logic_.files().rows();
     for (size_t n = first; n < rows.size(); ++n) {
-        const std::wstring name = Widen(rows[n].name);
+        const std::wstring name = WideFromUtf8(rows[n].name);
         LVITEMW item{};
         item.mask = LVIF_TEXT;
         item.iItem = static_cast<int>(n);
@@ -376,7 +377,7 @@ void ConverterDialog::OnAdd() {
     if (!GetOpenFileNameW(&picker)) return;
     std::vector<std::string> paths;
     for (const std::wstring& path : PickedPaths(std::wstring_view(buffer, kPickerBufferChars)))
-        paths.push_back(Narrow(path));
+        paths.push_back(Utf8FromWide(path));
     AddFiles(paths);
 }
 
@@ -393,15 +394,15 @@ void ConverterDialog::OnConvert() {
         });
     if (outcome.ran) ShowResults();
     if (!outcome.message.empty()) {
-        MessageBoxW(window_, WindowsLines(outcome.message).c_str(), Widen(logic_.Title()).c_str(),
-                    MB_OK | MB_ICONWARNING);
+        MessageBoxW(window_, WindowsLines(outcome.message).c_str(),
+                    WideFromUtf8(logic_.Title()).c_str(), MB_OK | MB_ICONWARNING);
     }
 }
 
 void ConverterDialog::ShowResults() {
     const std::vector<InputRow>& rows = logic_.files().rows();
     for (size_t n = 0; n < rows.size(); ++n)
-        SetItemText(fileList_, static_cast<int>(n), kResultColumn, Widen(rows[n].result));
+        SetItemText(fileList_, static_cast<int>(n), kResultColumn, WideFromUtf8(rows[n].result));
 }
 
 void ConverterDialog::OnRemove() {

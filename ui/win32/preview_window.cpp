@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/platform.h"
 #include "frontend/preview.h"
-#include "ui/win32/utf16.h"
 
 namespace kesh {
 namespace {
@@ -51,7 +51,7 @@ std::unique_ptr<Preview> MakePreview(const PreviewPicture& drawn) {
     }
     for (const std::string& note : drawn.notes) {
         if (!preview->notes.empty()) preview->notes += L"\r\n";
-        preview->notes += Widen(note);
+        preview->notes += WideFromUtf8(note);
     }
     return preview;
 }
@@ -131,7 +131,7 @@ void ShowPreviewWindow(HINSTANCE instance, HWND owner, const std::string& modelP
     RECT rect{0, 0, kPreviewPictureSize, kPreviewPictureSize + kNotesHeight + kMargin};
     const DWORD style = WS_OVERLAPPEDWINDOW;
     AdjustWindowRectEx(&rect, style, FALSE, 0);
-    const std::wstring title = L"Preview - " + Widen(modelPath);
+    const std::wstring title = L"Preview - " + WideFromUtf8(modelPath);
     HWND window = CreateWindowExW(0, kClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                                   rect.right - rect.left, rect.bottom - rect.top, owner, nullptr,
                                   instance, preview.get());
