@@ -5,8 +5,8 @@
 //   kesh-dialog-driver test KESH.EXE WORK-FOLDER SAMPLE.OPT COLOUR-MAP EXPECTED.3DO
 //       checks the dialog and the files it writes; prints "N passed, N failed"
 //   kesh-dialog-driver shoot KESH.EXE OUT-FOLDER SAMPLE.OPT WORK-FOLDER
-//       saves PNG pictures of the dialog, with texture support, the About box, and the
-//       results and message of a run over the sample and a broken file
+//       saves PNG pictures of the dialog, with texture support, the About box, the results
+//       and message of a run over the sample and a broken file, and the sample's preview
 //
 // Paths may be given in Linux form under Wine (/work/x.opt is Z:\work\x.opt).
 #include <windows.h>
@@ -144,6 +144,37 @@ class Kesh {
         return static_cast<int>(SendMessageW(Item(IDC_FILE_LIST), LVM_GETITEMCOUNT, 0, 0));
     }
 
+    // Makes `row` the only selected row of the list (-1: none), through an LVITEMW in
+    // kesh.exe's own memory.
+    void Select(int row) const {
+        auto* remote = static_cast<uint8_t*>(VirtualAllocEx(
+            process_.hProcess, nullptr, sizeof(LVITEMW), MEM_COMMIT, PAGE_READWRITE));
+        if (remote == nullptr) return;
+        LVITEMW item{};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        WriteProcessMemory(process_.hProcess, remote, &item, sizeof(item), nullptr);
+        SendMessageW(Item(IDC_FILE_LIST), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(remote));
+        if (row >= 0) {
+            item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            WriteProcessMemory(process_.hProcess, remote, &item, sizeof(item), nullptr);
+            SendMessageW(Item(IDC_FILE_LIST), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                         reinterpret_cast<LPARAM>(remote));
+        }
+        VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    }
+
+    // The visible top-level window of the process whose class is `className`.
+    HWND WaitForClass(const std::string& className, int milliseconds) const {
+        for (int waited = 0; waited <= milliseconds; waited += 50) {
+            ClassSearch search{process_.dwProcessId, className, nullptr};
+            EnumWindows(&Kesh::VisitClass, reinterpret_cast<LPARAM>(&search));
+            if (search.found != nullptr) return search.found;
+            Pause(50);
+        }
+        return nullptr;
+    }
+
     // The text of a cell of the list, read through a buffer in kesh.exe's own memory.
     std::string ItemText(int row, int column) const {
         constexpr size_t kChars = 1024;
@@ -186,6 +217,22 @@ class Kesh {
         if (process != search.process || !IsWindowVisible(window)) return TRUE;
         if (ClassOf(window) != "#32770") return TRUE;
         if (GetWindow(window, GW_OWNER) != search.owner) return TRUE;
+        search.found = window;
+        return FALSE;
+    }
+
+    struct ClassSearch {
+        DWORD process;
+        std::string className;
+        HWND found;
+    };
+
+    static BOOL CALLBACK VisitClass(HWND window, LPARAM lParam) {
+        auto& search = *reinterpret_cast<ClassSearch*>(lParam);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != search.process || !IsWindowVisible(window)) return TRUE;
+        if (ClassOf(window) != search.className) return TRUE;
         search.found = window;
         return FALSE;
     }
@@ -342,8 +389,33 @@ int Test(const std::wstring& exe, const std::string& work, const std::string& sa
               "the file with a Greek name converts under its UTF-8 name");
         Check(!Exists(work + "/broken.3do"), "nothing is written for the broken file");
 
-        PostMessageW(dialog, WM_COMMAND, IDM_REMOVE_ALL, 0);
-        kesh.WaitUntilIdle();
+        // "Preview" of a converted file: its four views in a window of their own.
+        kesh.Select(0);
+        PostMessageW(dialog, WM_COMMAND, IDM_PREVIEW, 0);
+        HWND preview = kesh.WaitForClass("KeshPreview", 10000);
+        Check(preview != nullptr && TextOf(preview).starts_with("Preview - ") &&
+                  TextOf(preview).ends_with("sample.3do"),
+              "Preview opens the converted file's window");
+        if (preview != nullptr) {
+            PostMessageW(preview, WM_CLOSE, 0, 0);
+            for (int waited = 0; IsWindow(preview) && waited < 5000; waited += 50)
+                Pause(50);
+            Check(!IsWindow(preview), "the preview closes");
+        }
+
+        // Delete takes the selected file out of the list, and out of the files to convert.
+        kesh.Select(1);
+        PostMessageW(kesh.Item(IDC_FILE_LIST), WM_KEYDOWN, VK_DELETE, 0);
+        // A posted key is handled after messages sent later: wait for its effect.
+        for (int waited = 0; kesh.ItemCount() == 3 && waited < 5000; waited += 50)
+            Pause(50);
+        Check(kesh.ItemCount() == 2 && kesh.ItemText(1, 0) == omega + ".opt",
+              "Delete removes the selected row");
+        message = kesh.Convert();
+        Check(message == nullptr, "the files left convert without a message");
+        if (message != nullptr) CloseBox(message);
+
+        SendMessageW(dialog, WM_COMMAND, IDM_REMOVE_ALL, 0);
         Check(kesh.ItemCount() == 0, "Remove all empties the list");
         Check(kesh.Close(), "Done ends the program");
     }
@@ -490,6 +562,13 @@ int ShootAll(const std::wstring& exe, const std::string& out, const std::string&
             CloseBox(message);
         }
         Shoot({kesh.dialog()}, out + "/kesh-win-dialog-results.png");
+        kesh.Select(0);
+        PostMessageW(kesh.dialog(), WM_COMMAND, IDM_PREVIEW, 0);
+        if (HWND preview = kesh.WaitForClass("KeshPreview", 10000); preview != nullptr) {
+            SetWindowPos(preview, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
+            Shoot({preview}, out + "/kesh-win-preview.png");
+            PostMessageW(preview, WM_CLOSE, 0, 0);
+        }
         kesh.Close();
     }
     return 0;
