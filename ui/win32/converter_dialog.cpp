@@ -52,6 +52,17 @@ void SetItemText(HWND list, int row, int column, const std::wstring& text) {
     SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
+// `pixels` at 96 dots an inch, in the pixels of the window's monitor: the dialog's own
+// units follow its font, and a column beside them must grow with it.
+int ForDpi(HWND window, int pixels) {
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    // Looked up at run time: Windows before 10 (1607) lacks it, and is then not per-monitor.
+    static const auto getDpi = reinterpret_cast<GetDpiForWindowCall>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = getDpi != nullptr ? getDpi(window) : 96;
+    return MulDiv(pixels, static_cast<int>(dpi == 0 ? 96 : dpi), 96);
+}
+
 // Shows the wait cursor for as long as it lives, so that it is restored on every way out.
 class WaitCursor {
   public:
@@ -163,7 +174,7 @@ BOOL ConverterDialog::OnInitDialog() {
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.cx = kFileColumnWidth;
+    column.cx = ForDpi(window_, kFileColumnWidth);
     column.pszText = const_cast<wchar_t*>(fileHeading.c_str());
     column.iSubItem = kNameColumn;
     SendMessageW(fileList_, LVM_INSERTCOLUMNW, kNameColumn, reinterpret_cast<LPARAM>(&column));
@@ -192,7 +203,7 @@ BOOL ConverterDialog::OnInitDialog() {
 }
 
 bool ConverterDialog::OnCommand(int id, int code) {
-    if (code != BN_CLICKED && code != 0) return false;
+    if (code != BN_CLICKED) return false;  // menus send 0 as well; edits and lists their own
     switch (id) {
         case IDC_ADD:
             OnAdd();
@@ -435,10 +446,12 @@ void ConverterDialog::OnPreview(int row) {
 
 void ConverterDialog::FitColumns() {
     // "Filename" keeps its width and "Result" takes the rest of the list's.
+    const int fileWidth = ForDpi(window_, kFileColumnWidth);
+    SendMessageW(fileList_, LVM_SETCOLUMNWIDTH, kNameColumn, fileWidth);
     RECT client;
     GetClientRect(fileList_, &client);
-    const int rest = client.right - client.left - kFileColumnWidth;
-    SendMessageW(fileList_, LVM_SETCOLUMNWIDTH, kResultColumn, std::max(rest, 40));
+    const int rest = client.right - client.left - fileWidth;
+    SendMessageW(fileList_, LVM_SETCOLUMNWIDTH, kResultColumn, std::max(rest, ForDpi(window_, 40)));
 }
 
 void ConverterDialog::CreateColourMapTip() {

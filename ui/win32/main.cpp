@@ -5,10 +5,16 @@
 
 #include "ui/win32/converter_app.h"
 
+namespace {
+
+// The program's one application object.
+kesh::ConverterApp theApp;
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Numbers in the fields are read as atof and atoi read them in "C".
     std::setlocale(LC_ALL, "C");
-    kesh::ConverterApp app;
-    app.InitInstance(instance, GetCommandLineW());
+    theApp.InitInstance(instance, GetCommandLineW());
     return 0;
 }
