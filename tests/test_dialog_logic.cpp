@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "frontend/command_line.h"
 #include "frontend/converter_logic.h"
 #include "frontend/dialog_texts.h"
@@ -23,6 +24,18 @@ namespace {
 
 using test::CurrentDir;
 using test::ScratchDir;
+
+// A path in the form the system's own calls give it back: on Windows with '\' throughout.
+std::string SystemForm(const std::string& path) {
+    return Utf8FromPath(PathFromUtf8(path).lexically_normal());
+}
+
+std::vector<std::string> SystemForm(const std::vector<std::string>& paths) {
+    std::vector<std::string> forms;
+    for (const std::string& path : paths)
+        forms.push_back(SystemForm(path));
+    return forms;
+}
 
 // A whole CMP colour map: a 64-byte header and 256 grey entries.
 void WriteColourMap(const std::string& path, size_t bytes = 832) {
@@ -295,7 +308,8 @@ TEST(DialogLogic, ResultsCountWarningsAndTheMessageNamesRunWideOnes) {
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(logic.files().rows()[0].tip,
               "/ships/alfa.opt\n3DO file: /ships/alfa.3do\nMAT files: 2 in " +
-                  std::filesystem::current_path().string() + " (alfa_00000.mat to alfa_00001.mat)");
+                  Utf8FromPath(std::filesystem::current_path()) +
+                  " (alfa_00000.mat to alfa_00001.mat)");
     for (const std::string& line : DescribeFile(report.files[1])) {
         EXPECT_NE(
             logic.files().rows()[1].tip.find(line.substr(report.files[1].inputPath.size() + 2)),
@@ -372,8 +386,8 @@ TEST(DialogLogic, AColourMapThatIsMissingOrShortIsReportedAndNothingIsConverted)
     EXPECT_FALSE(outcome.ran);
     EXPECT_EQ(run.runs, 0);
     EXPECT_TRUE(outcome.message.starts_with(DescribeColourMap(settings, CheckColourMap(settings)) +
-                                            ".\nThe name stands for " + dir / "uicolorm.cmp" +
-                                            "."));
+                                            ".\nThe name stands for " +
+                                            SystemForm(dir / "uicolorm.cmp") + "."));
     EXPECT_NE(outcome.message.find("Nothing was converted"), std::string::npos);
     EXPECT_EQ(Results(logic.files()), (std::vector<std::string>{""}));
 
@@ -407,12 +421,13 @@ TEST(DialogLogic, TheColourMapTipSaysWhichFileTheNameResolvesToNow) {
     WriteColourMap(ships / "short.cmp", 100);
     ConverterLogic logic(true);
     EXPECT_EQ(logic.ColourMapTipFor("uicolorm.cmp"),
-              "uicolorm.cmp \u2192 " + empty / "uicolorm.cmp" + ", not found");
+              "uicolorm.cmp \u2192 " + SystemForm(empty / "uicolorm.cmp") + ", not found");
     logic.files().Add({ships / "a.opt"});
     EXPECT_EQ(logic.ColourMapTipFor("uicolorm.cmp"),
-              "uicolorm.cmp \u2192 " + ships / "uicolorm.cmp");
-    EXPECT_EQ(logic.ColourMapTipFor("short.cmp"),
-              "short.cmp \u2192 " + ships / "short.cmp" + ", too short: 100 of 832 bytes");
+              "uicolorm.cmp \u2192 " + SystemForm(ships / "uicolorm.cmp"));
+    EXPECT_EQ(
+        logic.ColourMapTipFor("short.cmp"),
+        "short.cmp \u2192 " + SystemForm(ships / "short.cmp") + ", too short: 100 of 832 bytes");
 }
 
 TEST(DroppedFiles, FilesAndFoldersStandForTheirOptFilesInOrderWithEveryOptBelowAFolder) {
@@ -425,9 +440,10 @@ TEST(DroppedFiles, FilesAndFoldersStandForTheirOptFilesInOrderWithEveryOptBelowA
     EXPECT_TRUE(MayHoldOptFiles(dir / "fleet"));
     EXPECT_TRUE(MayHoldOptFiles(dir / "b.opt"));
     EXPECT_FALSE(MayHoldOptFiles(dir / "notes.txt"));
-    EXPECT_EQ(OptFilesIn({dir / "b.opt", dir / "notes.txt", dir / "a.opt", dir / "fleet"}),
-              (std::vector<std::string>{dir / "b.opt", dir / "a.opt", dir / "fleet/Z.OPT",
-                                        dir / "fleet/deeper/x.Opt", dir / "fleet/y.opt"}));
+    EXPECT_EQ(
+        SystemForm(OptFilesIn({dir / "b.opt", dir / "notes.txt", dir / "a.opt", dir / "fleet"})),
+        SystemForm(std::vector<std::string>{dir / "b.opt", dir / "a.opt", dir / "fleet/Z.OPT",
+                                            dir / "fleet/deeper/x.Opt", dir / "fleet/y.opt"}));
 }
 
 }  // namespace
