@@ -1,7 +1,5 @@
 // kesh-convert as a user runs it: exit status, messages on standard error, where files go.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -13,9 +11,11 @@
 #include <vector>
 
 #include "cli/terminal_progress.h"
+#include "core/platform.h"
 #include "core/run.h"
 #include "frontend/run_messages.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "support/test_models.h"
 
 namespace kesh {
@@ -23,27 +23,17 @@ namespace {
 
 using test::ScratchDir;
 
-struct Result {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
+using Result = test::ProgramResult;
 
-// Runs kesh-convert with `arguments` (already quoted for the shell), standard error not a
+// Runs kesh-convert with `arguments` (quoted as for the shell), standard error not a
 // terminal, and returns its exit status and output.
 Result RunKesh(const std::string& arguments, const std::string& workDir = ".") {
-    const std::string command =
-        "cd '" + workDir + "' && '" KESH_CONVERT_PATH "' " + arguments + " 2>&1 </dev/null";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> chunk{};
-    size_t n = 0;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        result.output.append(chunk.data(), n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    return test::RunProgram(KESH_CONVERT_PATH, arguments, workDir);
 }
+
+// The system's words for a missing file and for a folder where a file was expected.
+const std::string kNoSuchFile = SystemErrorText(test::kNoSuchFile);
+const std::string kIsDirectory = SystemErrorText(test::kIsDirectory);
 
 std::string Quote(const std::string& path) {
     return "'" + path + "'";
@@ -65,9 +55,8 @@ TEST(KeshConvert, NamesEachFailedFileAndExitsWithOne) {
     const Result r = RunKesh(Quote(dir / "missing.opt") + " " + Quote(dir / "empty.opt") + " " +
                              Quote(dir / "ship.opt"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(
-        r.output.find(dir / "missing.opt" + ": cannot open input: No such file or directory\n"),
-        std::string::npos)
+    EXPECT_NE(r.output.find(dir / "missing.opt" + ": cannot open input: " + kNoSuchFile + "\n"),
+              std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(dir / "empty.opt" + ": not an OPT model: too short for the header\n"),
               std::string::npos)
@@ -105,8 +94,7 @@ TEST(KeshConvert, RefusesAColourMapThatIsMissingOrShortBeforeWritingAnything) {
     const Result missing = RunKesh("--textures --colour-map nowhere.cmp ship.opt", dir.path());
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.output,
-              "kesh-convert: colour map nowhere.cmp: cannot open input: No such file or "
-              "directory\n");
+              "kesh-convert: colour map nowhere.cmp: cannot open input: " + kNoSuchFile + "\n");
     const Result cut = RunKesh("--textures --colour-map short.cmp ship.opt", dir.path());
     EXPECT_EQ(cut.status, 2);
     EXPECT_EQ(cut.output, "kesh-convert: colour map short.cmp: shorter than 832 bytes\n");
@@ -165,7 +153,7 @@ TEST(KeshConvert, NamesOutputsByTheFileNameAndNeverReplacesTheInput) {
     ScratchDir dir;
     const std::vector<uint8_t> ship = test::SmallShipOpt();
     for (const char* folder : {"imperial", "ships.v2"}) {
-        ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+        ASSERT_EQ(test::MakeDir(dir / folder), 0);
         test::WriteFileBytes(dir / folder + "/noext", ship);
     }
     test::WriteFileBytes(dir / "weird.3do", ship);
@@ -184,7 +172,7 @@ TEST(KeshConvert, NamesOutputsByTheFileNameAndNeverReplacesTheInput) {
 
 TEST(KeshConvert, WritesIntoFoldersItCreates) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "ships").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "ships"), 0);
     test::WriteFileBytes(dir / "ships/tie.opt", test::SmallShipOpt());
     const std::string map = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
     const Result r = RunKesh(
@@ -206,8 +194,8 @@ TEST(KeshConvert, WritesIntoFoldersItCreates) {
 
 TEST(KeshConvert, WarnsWhenTwoInputsOfOneNameWriteOneOutput) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "a").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((dir / "b").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "a"), 0);
+    ASSERT_EQ(test::MakeDir(dir / "b"), 0);
     test::WriteFileBytes(dir / "a/tie.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "b/tie.opt", test::GridOpt(1, 2));
     const Result r = RunKesh("a/tie.opt b/tie.opt a/tie.opt -o out", dir.path());
@@ -224,7 +212,7 @@ TEST(KeshConvert, WarnsWhenTwoInputsOfOneNameWriteOneOutput) {
 TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
     ScratchDir dir;
     for (const char* folder : {"fleet", "fleet/b", "fleet/a", "empty"})
-        ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+        ASSERT_EQ(test::MakeDir(dir / folder), 0);
     for (const char* name : {"fleet/z.opt", "fleet/b/ship.OPT", "fleet/a/ship.opt"})
         test::WriteFileBytes(dir / name, test::SmallShipOpt());
     test::WriteFileText(dir / "fleet/notes.txt", "not a model");
@@ -232,7 +220,7 @@ TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
 
     const Result flat = RunKesh("fleet", dir.path());
     EXPECT_EQ(flat.status, 1);
-    EXPECT_EQ(flat.output, "fleet: cannot open input: Is a directory\n");
+    EXPECT_EQ(flat.output, "fleet: cannot open input: " + kIsDirectory + "\n");
 
     const Result r = RunKesh("-r -v fleet empty", dir.path());
     EXPECT_EQ(r.status, 0) << r.output;
@@ -280,8 +268,8 @@ TEST(KeshConvert, TellsWhatWasDoneWithVerboseAndOnlyFailuresWithQuiet) {
     EXPECT_NE(verbose.output.find("(" + WithThousands(static_cast<int64_t>(bytes)) + " bytes) in "),
               std::string::npos)
         << verbose.output;
-    EXPECT_NE(verbose.output.find("\nmissing.opt: cannot open input: No such file or directory\n"
-                                  "missing.opt: wrote nothing in "),
+    EXPECT_NE(verbose.output.find("\nmissing.opt: cannot open input: " + kNoSuchFile +
+                                  "\nmissing.opt: wrote nothing in "),
               std::string::npos)
         << verbose.output;
     EXPECT_NE(verbose.output.find("\nConverted 1 of 2 files, 1 failed, 0 warnings, in "),
@@ -290,7 +278,7 @@ TEST(KeshConvert, TellsWhatWasDoneWithVerboseAndOnlyFailuresWithQuiet) {
 
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));
     EXPECT_EQ(RunKesh("-q --scale x big.opt missing.opt", dir.path()).output,
-              "missing.opt: cannot open input: No such file or directory\n");
+              "missing.opt: cannot open input: " + kNoSuchFile + "\n");
     EXPECT_EQ(RunKesh("-q -v ship.opt", dir.path()).status, 2);
 }
 
@@ -319,7 +307,7 @@ TEST(KeshConvert, ReportsTheRunAsJson) {
     EXPECT_EQ(big["warnings"][1]["most"], 512);
     const nlohmann::json& missing = report["files"][2];
     EXPECT_EQ(missing["outcome"], "failed");
-    EXPECT_EQ(missing["error"], "cannot open input: No such file or directory");
+    EXPECT_EQ(missing["error"], "cannot open input: " + kNoSuchFile);
     EXPECT_EQ(report["summary"]["converted"], 2);
     EXPECT_EQ(report["summary"]["failed"], 1);
     EXPECT_EQ(report["summary"]["warnings"], 3);
@@ -344,7 +332,7 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
             progress.Step();
         FileOutcome failed;
         failed.inputPath = "a.opt";
-        failed.load = Fail(Failure::CannotOpen, 2);
+        failed.load = Fail(Failure::CannotOpen, test::kNoSuchFile);
         progress.FileDone(failed);
         progress.SetPosition(0);
         progress.Print("Converted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s");
@@ -356,8 +344,8 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
     std::fclose(out);
     const std::string bar0 = "\r\033[K[------------------------------] 0/2 a.opt";
     const std::string bar1 = "\r\033[K[###############---------------] 1/2 b.opt";
-    EXPECT_EQ(text, bar0 + bar0 + bar0 + bar1 +
-                        "\r\033[Ka.opt: cannot open input: No such file or directory\n" + bar1 +
+    EXPECT_EQ(text, bar0 + bar0 + bar0 + bar1 + "\r\033[Ka.opt: cannot open input: " + kNoSuchFile +
+                        "\n" + bar1 +
                         "\r\033[KConverted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s\n");
 }
 

@@ -6,26 +6,33 @@
 //
 // The disk-full and read-only cases run the conversion in a child process (with a file size
 // limit and SIGXFSZ ignored, or without root's right to write anywhere), which reports back
-// through a pipe.
+// through a pipe. They need fork, file size limits and users, so they run on Linux only; on
+// Windows the same guarantees of the output file (an earlier file kept, no temporary left)
+// are tested in test_core with a read-only target and a target held open.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <grp.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "core/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "support/test_models.h"
 
 namespace kesh {
@@ -34,6 +41,8 @@ namespace {
 using namespace test;
 
 const std::string kEarlier = "an earlier file that must survive\r\n";
+
+#ifndef _WIN32
 
 // What became of one file, as the child reports it.
 struct Outcome {
@@ -226,16 +235,18 @@ TEST(ReadOnlyFolder, NothingIsWrittenThereAndTheOtherFoldersStillConvert) {
     EXPECT_EQ(ListDir(open), (std::vector<std::string>{"c.3do", "c.opt"}));
 }
 
+#endif  // _WIN32
+
 TEST(OutputPath, ADirectoryInTheWayIsReportedAndLeftAlone) {
     ScratchDir dir;
     WriteFileBytes(dir / "a.opt", SmallShipOpt());
     WriteFileBytes(dir / "b.opt", SmallShipOpt());
-    ASSERT_EQ(mkdir((dir / "a.3do").c_str(), 0755), 0);
+    ASSERT_EQ(MakeDir(dir / "a.3do"), 0);
     NoProgress progress;
     const RunReport report = RunConversion(RunSettings{}, {dir / "a.opt", dir / "b.opt"}, progress);
     ASSERT_EQ(report.files.size(), 2u);
     EXPECT_EQ(report.files[0].model3do.failure, Failure::CannotCreate);
-    EXPECT_EQ(report.files[0].model3do.systemError, EISDIR);
+    EXPECT_EQ(report.files[0].model3do.systemError, kIsDirectory);
     EXPECT_TRUE(report.files[1].converted());
     EXPECT_TRUE(ListDir(dir / "a.3do").empty());
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"a.3do", "a.opt", "b.3do", "b.opt"}));
@@ -248,7 +259,8 @@ class DeletingProgress final : public Progress {
     void SetStep(int) override {}
     void SetRange(uint16_t, uint16_t) override {}
     void Step() override {
-        if (!path_.empty()) unlink(path_.c_str());
+        std::error_code error;
+        if (!path_.empty()) std::filesystem::remove(PathFromUtf8(path_), error);
         path_.clear();
     }
     void SetPosition(int) override {}
@@ -269,7 +281,7 @@ TEST(Input, AFileThatVanishesAfterListingIsReportedAndItsOldOutputKept) {
     ASSERT_EQ(report.files.size(), 3u);
     EXPECT_TRUE(report.files[0].converted());
     EXPECT_EQ(report.files[1].load.failure, Failure::CannotOpen);
-    EXPECT_EQ(report.files[1].load.systemError, ENOENT);
+    EXPECT_EQ(report.files[1].load.systemError, kNoSuchFile);
     EXPECT_EQ(report.files[1].model3do.failure, Failure::NoGeometry);
     EXPECT_TRUE(report.files[2].converted());
     EXPECT_FALSE(report.allConverted());
@@ -280,14 +292,14 @@ TEST(Input, AFileThatVanishesAfterListingIsReportedAndItsOldOutputKept) {
 
 TEST(Input, ADirectoryIsReportedAndNothingIsWrittenForIt) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "d.opt").c_str(), 0755), 0);
+    ASSERT_EQ(MakeDir(dir / "d.opt"), 0);
     WriteFileBytes(dir / "e.opt", SmallShipOpt());
     WriteFileText(dir / "d.3do", kEarlier);
     NoProgress progress;
     const RunReport report = RunConversion(RunSettings{}, {dir / "d.opt", dir / "e.opt"}, progress);
     ASSERT_EQ(report.files.size(), 2u);
     EXPECT_EQ(report.files[0].load.failure, Failure::CannotOpen);
-    EXPECT_EQ(report.files[0].load.systemError, EISDIR);
+    EXPECT_EQ(report.files[0].load.systemError, kIsDirectory);
     EXPECT_EQ(report.files[0].model3do.failure, Failure::NoGeometry);
     EXPECT_TRUE(report.files[1].converted());
     EXPECT_EQ(ReadFileText(dir / "d.3do"), kEarlier);

@@ -1,7 +1,6 @@
 // kesh-png as a user runs it: the pictures it writes, decoded again, and its exit status.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -10,9 +9,11 @@
 #include <vector>
 
 #include "core/model.h"
+#include "core/platform.h"
 #include "core/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 
@@ -21,24 +22,10 @@ namespace {
 
 using test::ScratchDir;
 
-struct Result {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
+using Result = test::ProgramResult;
 
 Result RunKeshPng(const std::string& arguments) {
-    const std::string command = "'" KESH_PNG_PATH "' " + arguments + " 2>&1 </dev/null";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> chunk{};
-    size_t n = 0;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        result.output.append(chunk.data(), n);
-    }
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    return test::RunProgram(KESH_PNG_PATH, arguments);
 }
 
 std::string Quote(const std::string& path) {
@@ -130,7 +117,8 @@ TEST(KeshPngMat, RefusesBadFilesWithAReason) {
     EXPECT_NE(empty.output.find("the image is empty"), std::string::npos) << empty.output;
     Result missing = RunKeshPng("mat " + Quote(dir / "missing.mat") + map + out);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.output.find("missing.mat: cannot open MAT file: No such file"),
+    EXPECT_NE(missing.output.find("missing.mat: cannot open MAT file: " +
+                                  SystemErrorText(test::kNoSuchFile)),
               std::string::npos)
         << missing.output;
     Result noMap = RunKeshPng("mat " + Quote(dir / "short.mat") + " --colour-map " +

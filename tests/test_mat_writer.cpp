@@ -13,6 +13,7 @@
 
 #include "core/model.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/mat_writer.h"
@@ -237,7 +238,7 @@ TEST_F(MatWriterTest, DitheringDiffusesTheImageAndIsOnlyDoneWhenAskedFor) {
 }
 
 TEST_F(MatWriterTest, AFileThatCannotBeCreatedIsReportedAndTheOthersAreWritten) {
-    ASSERT_EQ(mkdir("ship_00001.mat", 0755), 0);
+    ASSERT_EQ(test::MakeDir("ship_00001.mat"), 0);
     OptModel model;
     for (uint8_t p : {40, 41, 42})
         model.textures.push_back(RampTexture(1, 1, {p}));
@@ -255,13 +256,15 @@ TEST_F(MatWriterTest, AFileThatCannotBeCreatedIsReportedAndTheOthersAreWritten) 
 
 TEST_F(MatWriterTest, AReadOnlyFileIsNotReplaced) {
     WriteFileBytes("ship_00000.mat", {1, 2, 3});
-    ASSERT_EQ(chmod("ship_00000.mat", 0444), 0);
+    ASSERT_EQ(test::SetReadOnly("ship_00000.mat", true), 0);
     OptModel model;
     model.textures.push_back(RampTexture(1, 1, {40}));
     std::vector<OutputFailure> failures = model.WriteMATs(map, "ship.3do");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].result.failure, Failure::CannotCreate);
+    EXPECT_EQ(failures[0].result.systemError, test::kReadOnly);
     EXPECT_EQ(ReadFileBytes("ship_00000.mat"), (std::vector<uint8_t>{1, 2, 3}));
+    test::SetReadOnly("ship_00000.mat", false);
 }
 
 TEST_F(MatWriterTest, MissingPixelsReadAsPaletteIndexZero) {
@@ -406,7 +409,7 @@ TEST_F(MatWriterTest, ManyMixedTexturesEachLandInTheirOwnFileAndFailAlone) {
             model.textures.push_back(RampTexture(128, 128, pixels));
         }
     }
-    ASSERT_EQ(mkdir("ship_00013.mat", 0755), 0);
+    ASSERT_EQ(test::MakeDir("ship_00013.mat"), 0);
 
     const std::vector<OutputFailure> failures = model.WriteMATs(ramp, "ship.3do");
     ASSERT_EQ(failures.size(), 1u);

@@ -1,17 +1,25 @@
 // The OPT reader on well-formed files: the node tree, the geometry of each mesh, the texture
 // choice of face nodes, levels of detail, texture records with palette and pixels.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>  // open and close
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/model.h"
+#include "core/platform.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "support/test_models.h"
 #include "test_opt_support.h"
 
@@ -486,9 +494,14 @@ TEST(OptFile, LetsGoOfTheFileOnceRead) {
     WriteFileBytes(dir / "ship.opt", GridOpt(2, 100));
     OptModel model;
     ASSERT_TRUE(model.LoadOpt((dir / "ship.opt").c_str()).ok());
+#ifdef _WIN32
+    // Windows refuses to delete a file that a program holds open.
+    EXPECT_TRUE(std::filesystem::remove(PathFromUtf8(dir / "ship.opt")));
+#else
     const int writer = open((dir / "ship.opt").c_str(), O_WRONLY | O_NONBLOCK | O_TRUNC);
     EXPECT_GE(writer, 0) << std::strerror(errno);
     if (writer >= 0) close(writer);
+#endif
     EXPECT_FALSE(model.meshes.empty());
 }
 
@@ -498,7 +511,7 @@ TEST(OptFile, MissingFileCannotOpenAndLeavesTheModelAsItWas) {
     model.textureGroup = 2;
     const StageResult result = model.LoadOpt((dir / "missing.opt").c_str());
     EXPECT_EQ(result.failure, Failure::CannotOpen);
-    EXPECT_EQ(result.systemError, ENOENT);
+    EXPECT_EQ(result.systemError, test::kNoSuchFile);
     EXPECT_TRUE(model.nodes.empty());
     EXPECT_TRUE(model.meshes.empty());
     EXPECT_TRUE(model.textures.empty());
@@ -512,17 +525,21 @@ TEST(OptFile, DirectoryCannotOpen) {
     OptModel model;
     const StageResult result = model.LoadOpt(dir.path().c_str());
     EXPECT_EQ(result.failure, Failure::CannotOpen);
-    EXPECT_EQ(result.systemError, EISDIR);
+    EXPECT_EQ(result.systemError, test::kIsDirectory);
 }
 
 TEST(OptFile, FifoCannotOpenAndDoesNotWait) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFO in its file system";
+#else
     ScratchDir dir;
     const std::string fifo = dir / "pipe.opt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     OptModel model;
     const StageResult result = model.LoadOpt(fifo.c_str());
     EXPECT_EQ(result.failure, Failure::CannotOpen);
-    EXPECT_EQ(result.systemError, EINVAL);
+    EXPECT_EQ(result.systemError, test::kNotRegular);
+#endif
 }
 
 TEST(OptFile, EmptyFileOpensAndIsDamaged) {

@@ -15,6 +15,7 @@
 #include "render/rgb_image.h"
 #include "render/texture_sheet.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/quantise.h"
@@ -192,7 +193,7 @@ TEST(LoadMaterialImages, LooksInEachFolderInTurnAndWarnsOncePerMissingFile) {
     mat[header.size()] = 40;
     mat[header.size() + 1] = 41;
     const std::string second = dir / "second";
-    ASSERT_EQ(mkdir(second.c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(second), 0);
     test::WriteFileBytes(second + "/a_00000.mat", mat);
     test::WriteFileBytes(dir / "a_00002.mat", {'n', 'o'});
     ColourMap colourMap;

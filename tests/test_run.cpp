@@ -1,7 +1,9 @@
 // The conversion run: output names, progress steps, settings per model and per-file outcomes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -12,6 +14,7 @@
 #include "frontend/run_messages.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "support/test_models.h"
 #include "textures/colour_map.h"
 #include "writer3do/writer3do.h"
@@ -142,7 +145,7 @@ TEST(RunConversion, WritesTheSameFilesAsTheStagesCalledOneByOne) {
     std::vector<uint8_t> cmp(64 + map.entries.size(), 0);  // a 64-byte header, then the entries
     std::copy(map.entries.begin(), map.entries.end(), cmp.begin() + 64);
     WriteFileBytes("map.cmp", cmp);
-    ASSERT_EQ(mkdir("ship_00004.mat", 0755), 0);  // one MAT file cannot be written
+    ASSERT_EQ(test::MakeDir("ship_00004.mat"), 0);  // one MAT file cannot be written
 
     RunSettings settings;
     settings.allowTextures = true;
@@ -183,7 +186,9 @@ TEST(RunConversion, ReplacesTheEarlierOutputsOfEveryFile) {
     for (const char* name : {"first", "last"}) {
         WriteFileBytes(std::string(name) + ".opt", ship);
         WriteFileBytes(std::string(name) + ".3do", std::vector<uint8_t>(100000, 'x'));
+#ifndef _WIN32
         ASSERT_EQ(chmod((std::string(name) + ".3do").c_str(), 0640), 0);
+#endif
     }
     NoProgress progress;
     const RunReport report = RunConversion(RunSettings{}, {"first.opt", "last.opt"}, progress);
@@ -195,9 +200,11 @@ TEST(RunConversion, ReplacesTheEarlierOutputsOfEveryFile) {
         ASSERT_TRUE(model.LoadOpt((std::string(name) + ".opt").c_str()));
         model.ConvertGeometry(RunSettings{}.scale);
         EXPECT_TRUE(ReadFileText(path) == Format3DO(model, path, RunSettings{}.maxGeo)) << path;
+#ifndef _WIN32  // POSIX permissions; Windows attributes are checked in test_core
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << path;
+#endif
     }
     EXPECT_EQ(ListDir("."),
               (std::vector<std::string>{"first.3do", "first.opt", "last.3do", "last.opt"}));
@@ -298,7 +305,7 @@ TEST(RunConversion, LeavesAnInputAloneThatItsOutputWouldReplace) {
     ScratchDir dir;
     const std::vector<uint8_t> ship = SmallShipOpt();
     WriteFileBytes(dir / "x.3do", ship);
-    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    ASSERT_EQ(test::MakeDir(dir / "sub"), 0);
     RunSettings intoItsOwnFolder;
     intoItsOwnFolder.outputDir = dir / "sub/..";
     for (const RunSettings& settings : {RunSettings{}, intoItsOwnFolder}) {
@@ -318,8 +325,8 @@ TEST(RunConversion, WritesIntoTheOutputAndMaterialFolders) {
     ScratchDir dir;
     CurrentDir here(dir.path());
     WriteFileBytes("ship.opt", SmallShipOpt());
-    ASSERT_EQ(mkdir("out", 0755), 0);
-    ASSERT_EQ(mkdir("mat", 0755), 0);
+    ASSERT_EQ(test::MakeDir("out"), 0);
+    ASSERT_EQ(test::MakeDir("mat"), 0);
     RunSettings settings;
     settings.allowTextures = true;
     settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "textures/colour_map.h"
 #include "textures/texture_remap.h"
 
@@ -100,14 +101,14 @@ TEST(ColourMapLoad, AFileThatDoesNotOpenLeavesTheMapUnchanged) {
     ColourMap map = Prefilled();
     StageResult missing = map.Load((dir / "missing.cmp").c_str());
     EXPECT_EQ(missing.failure, Failure::CannotOpen);
-    EXPECT_EQ(missing.systemError, ENOENT);
+    EXPECT_EQ(missing.systemError, test::kNoSuchFile);
 
     StageResult empty = map.Load("");
     EXPECT_EQ(empty.failure, Failure::CannotOpen);
 
     StageResult directory = map.Load(dir.path().c_str());
     EXPECT_EQ(directory.failure, Failure::CannotOpen);
-    EXPECT_EQ(directory.systemError, EISDIR);
+    EXPECT_EQ(directory.systemError, test::kIsDirectory);
 
     for (uint8_t byte : map.entries)
         ASSERT_EQ(byte, 0xAA);

@@ -7,6 +7,7 @@
 
 #include "core/model.h"
 #include "support/scratch_dir.h"
+#include "support/system.h"
 #include "writer3do/writer3do.h"
 
 namespace kesh {
@@ -376,10 +377,10 @@ TEST(Write3DO, ReportsAnOutputThatCannotBeCreated) {
     ScratchDir dir;
     const StageResult missingFolder = TriangleModel().Write3DO((dir / "no/such.3do").c_str(), 1);
     EXPECT_EQ(missingFolder.failure, Failure::CannotCreate);
-    EXPECT_EQ(missingFolder.systemError, ENOENT);
+    EXPECT_EQ(missingFolder.systemError, test::kNoSuchFolder);
     const StageResult isFolder = TriangleModel().Write3DO(dir.path().c_str(), 1);
     EXPECT_EQ(isFolder.failure, Failure::CannotCreate);
-    EXPECT_EQ(isFolder.systemError, EISDIR);
+    EXPECT_EQ(isFolder.systemError, test::kIsDirectory);
 }
 
 }  // namespace

@@ -31,11 +31,17 @@ void RoundDigitsAt(std::string& digits, size_t& point, size_t keep) {
 }  // namespace
 
 std::string PrintfInCLocale(const char* format, double value) {
+    char text[1600];
+#ifdef _WIN32
+    // mingw-w64's own printf, exact to the last digit as glibc's is (the system's C library
+    // stops after 17 digits).
+    __mingw_snprintf(text, sizeof text, format, value);
+#else
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     const locale_t previous = uselocale(cLocale);
-    char text[1600];
     std::snprintf(text, sizeof text, format, value);
     uselocale(previous);
+#endif
     return text;
 }
 

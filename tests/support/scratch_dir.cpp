@@ -1,41 +1,51 @@
 #include "support/scratch_dir.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+
+#include "core/platform.h"
 
 namespace kesh::test {
 
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kesh-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // mkdtemp's pattern, made by hand because Windows has no mkdtemp.
+    const fs::path base = fs::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        std::string name = "kesh-test-";
+        for (int i = 0; i < 6; ++i)
+            name += "0123456789abcdefghijklmnopqrstuvwxyz"[random() % 36];
+        std::error_code error;
+        if (fs::create_directory(base / name, error)) path_ = Utf8FromPath(base / name);
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a scratch directory");
 }
 
 ScratchDir::~ScratchDir() {
     std::error_code ec;
     // Tests may make parts of the tree read-only; give write access back before removing.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+    const fs::path path = PathFromUtf8(path_);
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
 }
 
-CurrentDir::CurrentDir(const std::string& path) : previous_(fs::current_path().string()) {
-    fs::current_path(path);
+CurrentDir::CurrentDir(const std::string& path) : previous_(Utf8FromPath(fs::current_path())) {
+    fs::current_path(PathFromUtf8(path));
 }
 
 CurrentDir::~CurrentDir() {
     std::error_code ec;
-    fs::current_path(previous_, ec);
+    fs::current_path(PathFromUtf8(previous_), ec);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -61,13 +71,13 @@ void WriteFileText(const std::string& path, const std::string& text) {
 }
 
 bool FileExists(const std::string& path) {
-    return fs::exists(path);
+    return fs::exists(PathFromUtf8(path));
 }
 
 std::vector<std::string> ListDir(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(PathFromUtf8(path))) {
+        names.push_back(Utf8FromPath(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
