@@ -299,39 +299,50 @@ void WriteText(const std::string& path, const std::string& text) {
     CloseHandle(file);
 }
 
-// Each control where template 102 puts it: its rectangle in dialog units, scaled by the
-// dialog's client area (202 x 178 units), to within a pixel. A combo box's height is that of
-// its closed field, not of the list the template sizes.
-void CheckLayout(const Kesh& kesh) {
-    struct Place {
-        int id, x, y, width, height;
-    };
-    constexpr Place kPlaces[] = {
-        {IDC_ADD, 164, 66, 35, 14},     {IDC_FILE_LIST, 40, 3, 159, 60},
-        {IDC_SCALE, 40, 98, 60, 14},    {IDC_GROUP, 40, 116, 60, 0},
-        {IDC_MAXGEO, 40, 133, 60, 14},  {IDC_COLOUR_MAP, 106, 98, 87, 14},
-        {IDC_XWA, 106, 116, 87, 10},    {IDC_FIT_ENGINE, 106, 133, 87, 10},
-        {IDC_CONVERT, 86, 161, 60, 14}, {IDCANCEL, 149, 161, 50, 14},
-        {IDC_PROGRESS, 3, 163, 78, 10},
-    };
+struct Place {
+    int id, x, y, width, height;
+};
+
+// Each control where its template puts it: its rectangle in dialog units, scaled by the
+// dialog's client area (`units` wide and high), to within a pixel. A combo box's height
+// (given as 0) is that of its closed field, not of the list the template sizes.
+void CheckLayout(HWND dialog, SIZE units, std::initializer_list<Place> places) {
     RECT client;
-    GetClientRect(kesh.dialog(), &client);
-    const double unitX = client.right / 202.0;
-    const double unitY = client.bottom / 178.0;
-    const auto within = [](long pixels, double units) { return std::abs(pixels - units) <= 1.01; };
-    for (const Place& place : kPlaces) {
+    GetClientRect(dialog, &client);
+    const double unitX = client.right / static_cast<double>(units.cx);
+    const double unitY = client.bottom / static_cast<double>(units.cy);
+    const auto within = [](long pixels, double expected) {
+        return std::abs(pixels - expected) <= 1.01;
+    };
+    for (const Place& place : places) {
         RECT rect;
-        GetWindowRect(kesh.Item(place.id), &rect);
-        MapWindowPoints(nullptr, kesh.dialog(), reinterpret_cast<POINT*>(&rect), 2);
+        GetWindowRect(GetDlgItem(dialog, place.id), &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
         const bool where =
             within(rect.left, place.x * unitX) && within(rect.top, place.y * unitY) &&
             within(rect.right, (place.x + place.width) * unitX) &&
             (place.height == 0 || within(rect.bottom, (place.y + place.height) * unitY));
-        Check(where, "control " + std::to_string(place.id) + " at " + std::to_string(rect.left) +
-                         "," + std::to_string(rect.top) + " " +
+        Check(where, TextOf(dialog) + ": control " + std::to_string(place.id) + " at " +
+                         std::to_string(rect.left) + "," + std::to_string(rect.top) + " " +
                          std::to_string(rect.right - rect.left) + "x" +
                          std::to_string(rect.bottom - rect.top) + " where the template puts it");
     }
+}
+
+// Template 102.
+void CheckDialogLayout(HWND dialog) {
+    CheckLayout(dialog, {202, 178},
+                {{IDC_ADD, 164, 66, 35, 14},
+                 {IDC_FILE_LIST, 40, 3, 159, 60},
+                 {IDC_SCALE, 40, 98, 60, 14},
+                 {IDC_GROUP, 40, 116, 60, 0},
+                 {IDC_MAXGEO, 40, 133, 60, 14},
+                 {IDC_COLOUR_MAP, 106, 98, 87, 14},
+                 {IDC_XWA, 106, 116, 87, 10},
+                 {IDC_FIT_ENGINE, 106, 133, 87, 10},
+                 {IDC_CONVERT, 86, 161, 60, 14},
+                 {IDCANCEL, 149, 161, 50, 14},
+                 {IDC_PROGRESS, 3, 163, 78, 10}});
 }
 
 int Test(const std::wstring& exe, const std::string& work, const std::string& sample,
@@ -359,7 +370,7 @@ int Test(const std::wstring& exe, const std::string& work, const std::string& sa
         Check(!IsWindowVisible(kesh.Item(IDC_XWA)), "the check box is hidden");
         Check(SendMessageW(kesh.Item(IDC_XWA), BM_GETCHECK, 0, 0) == BST_CHECKED,
               "the hidden check box is checked");
-        CheckLayout(kesh);
+        CheckDialogLayout(dialog);
         CheckEqual(TextOf(kesh.Item(IDC_SCALE)), "0.00243902", "Scale");
         CheckEqual(TextOf(kesh.Item(IDC_MAXGEO)), "1", "MaxGeo");
         Check(SendMessageW(kesh.Item(IDC_GROUP), CB_GETCOUNT, 0, 0) == 4, "four groups");
@@ -380,7 +391,10 @@ int Test(const std::wstring& exe, const std::string& work, const std::string& sa
         PostMessageW(dialog, WM_SYSCOMMAND, kAboutCommand | 0x7, 0);
         HWND box = kesh.WaitForWindow(dialog, 10000);
         Check(box != nullptr && TextOf(box) == "About Kesh", "the About box opens");
-        if (box != nullptr) CloseBox(box);
+        if (box != nullptr) {
+            CheckLayout(box, {235, 70}, {{IDOK, 181, 7, 47, 14}});
+            CloseBox(box);
+        }
         Check(kesh.WaitForWindow(dialog, 300) == nullptr, "OK closes the About box");
 
         // Every level of detail, as the expected file was converted.
