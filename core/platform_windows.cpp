@@ -57,8 +57,16 @@ std::string SystemErrorText(int systemError) {
     LocalFree(message);
     while (!text.empty() && (std::iswspace(text.back()) || text.back() == L'.'))
         text.pop_back();
-    if (text.empty()) return "system error " + std::to_string(systemError);
-    return Utf8FromWide(text);
+    if (!text.empty()) return Utf8FromWide(text);
+    // Windows' own words for the codes the core sets itself, for a system (as Wine) that
+    // has no message for them.
+    switch (systemError) {
+        case ERROR_FILE_READ_ONLY:
+            return "The specified file is read only";
+        case kErrorIsDirectory:
+            return "An operation is not supported on a directory";
+    }
+    return "system error " + std::to_string(systemError);
 }
 
 bool IsNoSuchFile(int systemError) {

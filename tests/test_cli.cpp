@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,42 @@ TEST(KeshConvert, NamesEachFailedFileAndExitsWithOne) {
         << r.output;
     // The rest of the batch still converts.
     EXPECT_TRUE(test::FileExists(dir / "ship.3do"));
+}
+
+// Names in UTF-8 pass from the command line to the files and the messages unchanged: the
+// same files, MAT names and 3DO text as the library writes for them, and the names as they
+// are in what kesh-convert prints.
+TEST(KeshConvert, ConvertsFilesWhoseNamesAreNotAscii) {
+    ScratchDir dir, library;
+    const std::vector<std::string> names = {
+        "\xc3\x89"
+        "clair.opt",
+        "\xce\xa9mega.opt", "\xe8\x88\xb9.opt"};
+    std::string arguments = "-v --textures --colour-map " +
+                            Quote(std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp");
+    for (const std::string& name : names) {
+        test::WriteFileBytes(dir / name, test::SmallShipOpt());
+        test::WriteFileBytes(library / name, test::SmallShipOpt());
+        arguments += " " + Quote(name);
+    }
+    const Result r = RunKesh(arguments, dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string& name : names)
+        EXPECT_NE(r.output.find(name + ": read "), std::string::npos) << r.output;
+
+    RunSettings settings;
+    settings.allowTextures = true;
+    settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
+    {
+        test::CurrentDir here(library.path());
+        NoProgress progress;
+        ASSERT_TRUE(RunConversion(settings, names, progress).allConverted());
+    }
+    const std::vector<std::string> written = test::ListDir(library.path());
+    ASSERT_EQ(test::ListDir(dir.path()), written);
+    EXPECT_EQ(written.size(), 3u * 2 + 3);  // each OPT, its 3DO and its one MAT file
+    for (const std::string& name : written)
+        EXPECT_TRUE(test::ReadFileBytes(dir / name) == test::ReadFileBytes(library / name)) << name;
 }
 
 TEST(KeshConvert, RejectsBadUsageWithTwo) {
@@ -229,6 +266,8 @@ TEST(KeshConvert, TakesEveryOptBelowAFolderWithRecursive) {
         const size_t start = r.output.rfind('\n', at);
         read.push_back(r.output.substr(start == std::string::npos ? 0 : start + 1,
                                        at - (start == std::string::npos ? 0 : start + 1)));
+        // Windows names the files found with its own separator.
+        std::replace(read.back().begin(), read.back().end(), '\\', '/');
     }
     EXPECT_EQ(read,
               (std::vector<std::string>{"fleet/a/ship.opt", "fleet/b/ship.OPT", "fleet/z.opt"}));

@@ -55,10 +55,12 @@ TEST(TextToDouble, ReadsLikeAtofInTheCLocale) {
 }
 
 // Texts that probe every branch of the grammar, joined at random from pieces, read by
-// TextToInt and TextToDouble and by the C library in the C locale: the same value and the
-// same number of characters read. (Windows' strtod comes from mingw-w64, which reads
-// hexadecimal floats as glibc does.)
-TEST(TextToNumber, ReadsManyTextsAsTheCLibraryDoesInTheCLocale) {
+// TextToInt and TextToDouble. On Linux they are compared with glibc's strtod and strtoll in
+// the C locale: the same value and the same number of characters read. Windows' C library
+// reads some of them otherwise (mingw-w64's strtod takes "-x" as a sign read), so there the
+// results are compared with glibc's through a digest of them all, taken on Linux, which the
+// Linux run checks too.
+TEST(TextToNumber, ReadsManyTextsAsGlibcDoesInTheCLocale) {
     std::setlocale(LC_ALL, "C");
     const char* const pieces[] = {" ",
                                   "\t",
@@ -118,24 +120,38 @@ TEST(TextToNumber, ReadsManyTextsAsTheCLibraryDoesInTheCLocale) {
         texts.push_back(text);
     }
     int mismatches = 0;
+    uint64_t digest = 14695981039346656037u;  // FNV-1a over each value's bits and length read
+    auto add = [&digest](uint64_t word) {
+        for (int i = 0; i < 8; ++i, word >>= 8)
+            digest = (digest ^ (word & 0xff)) * 1099511628211u;
+    };
     for (const std::string& text : texts) {
+        size_t usedDouble = 0, used = 0;
+        const double value = TextToDouble(text, &usedDouble);
+        const double canonical = std::isnan(value) ? std::copysign(NAN, value) : value;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &canonical, sizeof bits);
+        add(bits);
+        add(usedDouble);
+        const int32_t integer = TextToInt(text, &used);
+        add(static_cast<uint32_t>(integer));
+        add(used);
+#ifndef _WIN32
         char* end = nullptr;
         const double expected = std::strtod(text.c_str(), &end);
-        size_t used = 0;
-        const double value = TextToDouble(text, &used);
         const bool same = std::isnan(expected)
                               ? std::isnan(value) && std::signbit(value) == std::signbit(expected)
                               : std::memcmp(&value, &expected, sizeof value) == 0;
-        if (!same || used != static_cast<size_t>(end - text.c_str())) {
+        if (!same || usedDouble != static_cast<size_t>(end - text.c_str())) {
             if (++mismatches < 10) ADD_FAILURE() << "TextToDouble(\"" << text << "\")";
         }
-        // strtoll: strtol's 64 bits on every system (Windows' long has 32).
         const auto expectedInt = static_cast<int32_t>(std::strtoll(text.c_str(), &end, 10));
-        if (TextToInt(text, &used) != expectedInt ||
-            used != static_cast<size_t>(end - text.c_str())) {
+        if (integer != expectedInt || used != static_cast<size_t>(end - text.c_str())) {
             if (++mismatches < 10) ADD_FAILURE() << "TextToInt(\"" << text << "\")";
         }
+#endif
     }
+    EXPECT_EQ(digest, 3280563806435656145u);
     EXPECT_EQ(mismatches, 0);
 }
 
@@ -379,9 +395,19 @@ TEST(SystemErrorText, SaysWhatHappenedInTheSystemsWords) {
     EXPECT_TRUE(IsNoSuchFile(missing.systemError));
 #ifdef _WIN32
     EXPECT_EQ(Describe(missing), "cannot open input: " + SystemErrorText(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(SystemErrorText(ERROR_FILE_NOT_FOUND).find("Permission"), std::string::npos);
-    EXPECT_NE(SystemErrorText(ERROR_FILE_NOT_FOUND).find("file"), std::string::npos);
-    EXPECT_EQ(SystemErrorText(ERROR_FILE_NOT_FOUND).back(), 'd');  // no full stop, no line end
+    // The system's own sentence for each code, without its full stop and line end.
+    const std::string notFound = SystemErrorText(ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(notFound, SystemErrorText(ERROR_ACCESS_DENIED));
+    EXPECT_NE(notFound, SystemErrorText(ERROR_SHARING_VIOLATION));
+    EXPECT_NE(SystemErrorText(ERROR_FILE_READ_ONLY), SystemErrorText(ERROR_ACCESS_DENIED));
+    for (const int code : {int{ERROR_FILE_NOT_FOUND}, int{ERROR_SHARING_VIOLATION},
+                           int{ERROR_FILE_READ_ONLY}, int{ERROR_DISK_FULL}, kErrorIsDirectory}) {
+        const std::string words = SystemErrorText(code);
+        EXPECT_FALSE(words.empty());
+        EXPECT_NE(words.back(), '.') << words;
+        EXPECT_NE(words.back(), '\n') << words;
+        EXPECT_EQ(words.find("system error"), std::string::npos) << code << ": no words";
+    }
 #else
     EXPECT_EQ(Describe(missing), "cannot open input: No such file or directory");
     EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");

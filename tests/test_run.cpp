@@ -344,6 +344,49 @@ TEST(RunConversion, WritesIntoTheOutputAndMaterialFolders) {
               static_cast<int64_t>(ReadFileBytes("out/ship.3do").size() + 140 + 64));
 }
 
+// Two inputs whose names differ only in case write one 3DO file where file names ignore
+// case (Windows): the second replaces the first's, and the run says so. On Linux they are
+// two files and nothing is replaced.
+TEST(RunConversion, SeesOutputsWhoseNamesDifferInCaseAsTheFileSystemDoes) {
+    ScratchDir dir;
+    CurrentDir here(dir.path());
+    ASSERT_EQ(test::MakeDir("c1"), 0);
+    ASSERT_EQ(test::MakeDir("c2"), 0);
+    WriteFileBytes("c1/ship.opt", SmallShipOpt());
+    WriteFileBytes("c2/SHIP.opt", GridOpt(1, 2));
+    RunSettings settings;
+    settings.outputDir = "out";
+    ASSERT_EQ(test::MakeDir("out"), 0);
+    NoProgress progress;
+    const RunReport report = RunConversion(settings, {"c1/ship.opt", "c2/SHIP.opt"}, progress);
+    ASSERT_TRUE(report.allConverted());
+    EXPECT_EQ(report.files[0].outputClashWith, "");
+#ifdef _WIN32
+    EXPECT_EQ(report.files[1].outputClashWith, "c1/ship.opt");
+    EXPECT_EQ(ListDir("out").size(), 1u);
+#else
+    EXPECT_EQ(report.files[1].outputClashWith, "");
+    EXPECT_EQ(ListDir("out"), (std::vector<std::string>{"SHIP.3do", "ship.3do"}));
+#endif
+}
+
+// Names in UTF-8 reach the 3DO text as they are: its banner names the file with the same
+// bytes on every system.
+TEST(RunConversion, WritesFilesWhoseNamesAreNotAsciiWithTheNameInTheBanner) {
+    ScratchDir dir;
+    CurrentDir here(dir.path());
+    for (const std::string stem : {"\xc3\x89"
+                                   "clair",
+                                   "\xce\xa9mega", "\xe8\x88\xb9"}) {
+        WriteFileBytes(stem + ".opt", SmallShipOpt());
+        NoProgress progress;
+        const RunReport report = RunConversion(RunSettings{}, {stem + ".opt"}, progress);
+        ASSERT_TRUE(report.allConverted()) << stem;
+        const std::string text = ReadFileText(stem + ".3do");
+        EXPECT_EQ(text.rfind("# MODEL '" + stem + ".3do'", 0), 0u) << text.substr(0, 40);
+    }
+}
+
 // Files whose names start alike: "SHIPyard" is "ship" again, in any case; "plain" has no
 // texture, so it has no material names to share; "shi0" clashes only with a changed prefix.
 TEST(RunConversion, FindsFilesThatShareMaterialNamesAndRenamesThemOnRequest) {

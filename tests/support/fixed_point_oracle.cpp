@@ -34,8 +34,15 @@ std::string PrintfInCLocale(const char* format, double value) {
     char text[1600];
 #ifdef _WIN32
     // mingw-w64's own printf, exact to the last digit as glibc's is (the system's C library
-    // stops after 17 digits).
-    __mingw_snprintf(text, sizeof text, format, value);
+    // stops after 17 digits). It drops the sign of a negative NaN, which glibc prints.
+    const int length = __mingw_snprintf(text, sizeof text, format, value);
+    if (std::isnan(value) && std::signbit(value) && length > 0) {
+        std::string withSign(text);
+        const size_t letter = withSign.find_first_of("nN");
+        withSign.insert(letter, "-");
+        if (withSign[0] == ' ') withSign.erase(0, 1);
+        return withSign;
+    }
 #else
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     const locale_t previous = uselocale(cLocale);

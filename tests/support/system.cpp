@@ -126,6 +126,15 @@ ProgramResult RunProgram(const std::string& program, const std::string& argument
     if (GetExitCodeProcess(process.hProcess, &status)) result.status = static_cast<int>(status);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    // Standard output and error are text streams on Windows, whose lines end in CR LF; the
+    // tests compare the lines.
+    std::string lines;
+    for (size_t i = 0; i < result.output.size(); ++i) {
+        if (result.output[i] != '\r' || i + 1 == result.output.size() ||
+            result.output[i + 1] != '\n')
+            lines += result.output[i];
+    }
+    result.output = lines;
     return result;
 }
 

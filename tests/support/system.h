@@ -29,7 +29,8 @@ struct ProgramResult {
 // Runs `program` with `arguments` in `workDir`, standard input empty and standard error
 // not a terminal. `arguments` is a command line as a POSIX shell reads it, words quoted
 // with single quotes where they hold spaces; on Linux the shell runs it, on Windows it is
-// split into the words and passed to CreateProcessW.
+// split into the words and passed to CreateProcessW, and the CR LF that ends its text lines
+// is read as LF.
 ProgramResult RunProgram(const std::string& program, const std::string& arguments,
                          const std::string& workDir = ".");
 
