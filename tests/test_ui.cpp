@@ -26,16 +26,17 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
 #include "frontend/run_messages.h"
 #include "support/scratch_dir.h"
 #include "support/test_models.h"
 #include "ui/about_dialog.h"
 #include "ui/artwork.h"
 #include "ui/bar_progress.h"
-#include "ui/command_line.h"
 #include "ui/converter_dialog.h"
 #include "ui/dialog_units.h"
 #include "ui/titled_frame.h"
+#include "ui/win32_artwork.h"
 
 namespace kesh {
 namespace {
@@ -114,42 +115,6 @@ class DialogTest : public testing::Test {
             << QApplication::topLevelWidgets().size() << " top-level widgets left";
     }
 };
-
-TEST(CommandLine, JoinsTheArgumentsAfterTheProgramNameWithSingleBlanks) {
-    const char* none[] = {"kesh"};
-    EXPECT_EQ(JoinArguments(1, none), "");
-    const char* some[] = {"kesh", "allow", "textures", "a b"};
-    EXPECT_EQ(JoinArguments(4, some), "allow textures a b");
-}
-
-TEST(CommandLine, FindsTheSwitchAsACaseSensitiveSubstring) {
-    EXPECT_FALSE(HasTextureSwitch(""));
-    EXPECT_TRUE(HasTextureSwitch("allow_textures"));
-    EXPECT_TRUE(HasTextureSwitch("-allow_textures"));
-    EXPECT_TRUE(HasTextureSwitch("/allow_textures"));
-    EXPECT_TRUE(HasTextureSwitch("xallow_texturesx"));
-    EXPECT_TRUE(HasTextureSwitch("ship.opt allow_textures other.opt"));
-    EXPECT_FALSE(HasTextureSwitch("ALLOW_TEXTURES"));
-    EXPECT_FALSE(HasTextureSwitch("Allow_Textures"));
-    EXPECT_FALSE(HasTextureSwitch("allow textures"));
-    EXPECT_FALSE(HasTextureSwitch("allow_texture"));
-    // Joined arguments never glue two words into the switch.
-    const char* split[] = {"kesh", "allow_", "textures"};
-    EXPECT_FALSE(HasTextureSwitch(JoinArguments(3, split)));
-}
-
-TEST(CommandLine, VersionAndHelpAreWholeArgumentsAndTheFirstOneCounts) {
-    const char* none[] = {"kesh", "allow_textures", "-version", "--versions", "help"};
-    EXPECT_EQ(FindInfoRequest(5, none), InfoRequest::None);
-    const char* version[] = {"kesh", "ship.opt", "--version", "--help"};
-    EXPECT_EQ(FindInfoRequest(4, version), InfoRequest::Version);
-    const char* help[] = {"kesh", "--help", "--version"};
-    EXPECT_EQ(FindInfoRequest(3, help), InfoRequest::Help);
-    EXPECT_EQ(InfoText(InfoRequest::Version), "Kesh Version 1.0\n");
-    const std::string usage = InfoText(InfoRequest::Help);
-    EXPECT_TRUE(usage.starts_with("Usage: kesh [allow_textures]\n"));
-    EXPECT_TRUE(usage.ends_with("\n"));
-}
 
 TEST(DialogUnits, ConvertsEachEdgeAndRoundsToTheNearestPixel) {
     const DialogUnits du{6, 13};
@@ -250,14 +215,6 @@ TEST_F(DialogTest, LaysOutTheTemplateInDialogUnitsOfItsFontInTabOrder) {
     // The Options frame lies below the fields, so a click on a field reaches the field.
     const QPoint scaleCentre = Control(dialog, kIdScale)->geometry().center();
     EXPECT_EQ(dialog.childAt(scaleCentre), Control(dialog, kIdScale));
-}
-
-TEST(DisplayName, IsTheTextAfterTheLastSlashOrBackslash) {
-    EXPECT_EQ(DisplayName("/home/me/ships/shuttle.opt"), "shuttle.opt");
-    EXPECT_EQ(DisplayName("C:\\ships\\probe.opt"), "probe.opt");
-    EXPECT_EQ(DisplayName("mixed\\dir/name.opt"), "name.opt");
-    EXPECT_EQ(DisplayName("bare.opt"), "bare.opt");
-    EXPECT_EQ(DisplayName("folder/"), "");
 }
 
 TEST_F(DialogTest, AddingKeepsTheListAndTheFilesInStepWithDuplicates) {
@@ -503,169 +460,6 @@ TEST_F(DialogTest, ARunShowsEachFilesResultAndSumsUpAFailureInOneMessage) {
     Control<QPushButton>(dialog, kIdConvert)->click();
     EXPECT_EQ(Results(dialog), (std::vector<std::string>{"Converted", "Converted"}));
     EXPECT_EQ(watch.messages.size(), 1u);
-}
-
-TEST_F(DialogTest, ResultsCountWarningsAndTheMessageNamesRunWideOnes) {
-    ScratchDir dir;
-    const CurrentDir here(dir.path());
-    WriteColourMap(dir / "uicolorm.cmp");
-    ConverterDialog dialog(true);
-    std::vector<std::string> messages;
-    dialog.SetNotifier(
-        [&](QWidget*, const QString& message) { messages.push_back(message.toStdString()); });
-    dialog.AddFiles({"/ships/alfa.opt", "/ships/damaged.opt"});
-    RunReport report;
-    report.files.resize(2);
-    for (size_t i = 0; i < 2; ++i) {
-        report.files[i].inputPath = dialog.inputFiles()[i];
-        report.files[i].outputPath = OutputPathFor(dialog.inputFiles()[i]);
-    }
-    report.files[0].materialPrefix = "alfa";
-    report.files[0].stats.textures = 2;
-    report.files[0].stats.matFiles = 2;
-    report.files[1].load.damaged = true;
-    report.files[1].limitWarnings = {LimitWarning{}};
-    dialog.SetRunner(
-        [&](const RunSettings&, const std::vector<std::string>&, Progress&) { return report; });
-
-    // A file's own warnings are counted in its result and listed in its tooltip, without a
-    // message.
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(Results(dialog), (std::vector<std::string>{"Converted", "Converted, 2 warnings"}));
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Tip(dialog, 0), "/ships/alfa.opt\n3DO file: /ships/alfa.3do\nMAT files: 2 in " +
-                                  std::filesystem::current_path().string() +
-                                  " (alfa_00000.mat to alfa_00001.mat)");
-    for (const std::string& line : DescribeFile(report.files[1])) {
-        EXPECT_NE(Tip(dialog, 1).find(line.substr(report.files[1].inputPath.size() + 2)),
-                  std::string::npos)
-            << line;
-    }
-
-    // What fitting to the engine changed shows in the result, and the tooltip says what.
-    report.files[0].fitChanges = {"mesh 2 split into 3 parts"};
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(Results(dialog),
-              (std::vector<std::string>{"Converted, fitted", "Converted, 2 warnings"}));
-    EXPECT_NE(Tip(dialog, 0).find(")\nmesh 2 split into 3 parts"), std::string::npos);
-    EXPECT_TRUE(messages.empty());
-
-    // A tree cut at the reader's depth bound and a model without faces are warnings too.
-    report.files[1].load.treeCutAtDepth = 64;
-    report.files[1].load.noFaces = true;
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(Results(dialog),
-              (std::vector<std::string>{"Converted, fitted", "Converted, 4 warnings"}));
-    EXPECT_NE(Tip(dialog, 1).find("warning: the node tree nests more than 64 levels deep"),
-              std::string::npos);
-    EXPECT_NE(Tip(dialog, 1).find("warning: the model holds no faces"), std::string::npos);
-    EXPECT_TRUE(messages.empty());
-
-    // A colour map that stopped loading after the check is the run's warning, in the message.
-    report.colourMap = Fail(Failure::CannotOpen, ENOENT);
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "2 of 2 files converted.\n" +
-                               DescribeRun(dialog.ReadSettings(), report).lines.at(0) + ".");
-}
-
-TEST_F(DialogTest, MatNamesAnEarlierFileUsedCallForTheMessageButOneFileTwiceDoesNot) {
-    ScratchDir dir;
-    const CurrentDir restore(std::filesystem::current_path().string());
-    test::WriteFileBytes(dir / "alfa.opt", test::SmallShipOpt());
-    test::WriteFileBytes(dir / "alfa2.opt", test::SmallShipOpt());
-    WriteColourMap(dir / "uicolorm.cmp");
-    ConverterDialog dialog(true);
-    RunWatch watch(dialog);
-
-    dialog.AddFiles({dir / "alfa.opt", dir / "alfa.opt"});
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(Results(dialog), (std::vector<std::string>{"Converted", "Converted"}));
-    EXPECT_TRUE(watch.messages.empty());
-
-    // alfa2.3do's MAT files are named alfa_00000.mat too.
-    dialog.AddFiles({dir / "alfa2.opt"});
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(Results(dialog),
-              (std::vector<std::string>{"Converted", "Converted", "Converted, 1 warning"}));
-    ASSERT_EQ(watch.messages.size(), 1u);
-    const std::vector<FileWarning> warnings = WarningsOf(watch.report.files[2]);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(watch.messages[0],
-              "3 of 3 files converted.\nalfa2.opt: warning: " + Describe(warnings[0]) + ".");
-}
-
-// A report in which every file of the dialog's list did what `fill` makes of it.
-RunReport ReportFor(const ConverterDialog& dialog, const std::function<void(FileOutcome&)>& fill) {
-    RunReport report;
-    for (const std::string& input : dialog.inputFiles()) {
-        FileOutcome file;
-        file.inputPath = input;
-        file.outputPath = OutputPathFor(input);
-        fill(file);
-        report.files.push_back(file);
-    }
-    return report;
-}
-
-TEST_F(DialogTest, ALongMessageListsTenProblemsAndCountsTheRest) {
-    ConverterDialog dialog(false);
-    std::vector<std::string> messages;
-    dialog.SetNotifier(
-        [&](QWidget*, const QString& message) { messages.push_back(message.toStdString()); });
-    std::vector<std::string> files;
-    for (int i = 0; i < 12; ++i)
-        files.push_back("/s/gone" + std::to_string(i) + ".opt");
-    dialog.AddFiles(files);
-    const RunReport report =
-        ReportFor(dialog, [](FileOutcome& file) { file.load = Fail(Failure::CannotOpen); });
-    dialog.SetRunner(
-        [&](const RunSettings&, const std::vector<std::string>&, Progress&) { return report; });
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    ASSERT_EQ(messages.size(), 1u);
-    const std::string& message = messages[0];
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 11);
-    EXPECT_TRUE(message.starts_with("0 of 12 files converted.\ngone0.opt: "));
-    EXPECT_NE(message.find("gone9.opt"), std::string::npos);
-    EXPECT_EQ(message.find("gone10.opt"), std::string::npos);
-    EXPECT_TRUE(message.ends_with("\nAnd 2 more: the tooltips of the list say which."));
-}
-
-TEST_F(DialogTest, AColourMapThatIsMissingOrShortIsReportedAndNothingIsConverted) {
-    ScratchDir dir;
-    const CurrentDir here(dir.path());
-    test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
-    ConverterDialog dialog(true);
-    RunWatch watch(dialog);
-    dialog.AddFiles({dir / "ship.opt"});
-    std::vector<int> values;
-    WatchProgress(dialog, values);
-
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(watch.runs, 0);
-    ASSERT_EQ(watch.messages.size(), 1u);
-    const RunSettings settings = dialog.ReadSettings();
-    EXPECT_TRUE(
-        watch.messages[0].starts_with(DescribeColourMap(settings, CheckColourMap(settings)) +
-                                      ".\nThe name stands for " + dir / "uicolorm.cmp" + "."));
-    EXPECT_NE(watch.messages[0].find("Nothing was converted"), std::string::npos);
-    EXPECT_EQ(Results(dialog), (std::vector<std::string>{""}));
-
-    WriteColourMap(dir / "uicolorm.cmp", 831);
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(watch.runs, 0);
-    ASSERT_EQ(watch.messages.size(), 2u);
-    EXPECT_TRUE(
-        watch.messages[1].starts_with(DescribeColourMap(settings, CheckColourMap(settings)) + "."));
-    EXPECT_NE(watch.messages[1].find("832 bytes"), std::string::npos);
-    EXPECT_EQ(test::ListDir(dir.path()), (std::vector<std::string>{"ship.opt", "uicolorm.cmp"}));
-    EXPECT_TRUE(values.empty());
-
-    WriteColourMap(dir / "uicolorm.cmp");
-    Control<QPushButton>(dialog, kIdConvert)->click();
-    EXPECT_EQ(watch.runs, 1);
-    EXPECT_EQ(watch.messages.size(), 2u);
-    EXPECT_EQ(Results(dialog), (std::vector<std::string>{"Converted"}));
 }
 
 TEST_F(DialogTest, TheColourMapTipSaysWhichFileTheNameResolvesToNow) {
@@ -922,6 +716,21 @@ TEST(Artwork, PaintsTheIconInBothSizesAndThePicture) {
     const QList<QSize> sizes = AppIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+}
+
+TEST(Artwork, TheWindowsIconAndPictureBesideTheResourceScriptAreTheOnesPaintedNow) {
+    // Out of date: cmake --build BUILD --target regenerate-win32-artwork
+    const std::string folder = std::string(KESH_SOURCE_DIR) + "/ui/win32/";
+    const std::vector<uint8_t> icon = Win32IconFile();
+    EXPECT_EQ(test::ReadFileBytes(folder + "kesh.ico"), icon);
+    EXPECT_EQ(test::ReadFileBytes(folder + "about.bmp"), Win32AboutBitmapFile());
+    // Both icon sizes, 16 colours each.
+    ASSERT_GE(icon.size(), 38u);
+    EXPECT_EQ(icon[4], 2);
+    EXPECT_EQ(icon[6], 32);
+    EXPECT_EQ(icon[8], 16);
+    EXPECT_EQ(icon[22], 16);
+    EXPECT_EQ(icon[24], 16);
 }
 
 // The program itself: started with the switch and other words, it shows the dialog and ends

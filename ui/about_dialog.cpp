@@ -40,7 +40,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 
     Text(this, QString::fromStdString(kVersionLine), du.Rect(40, 10, 119, 8), false)
         ->setObjectName(QStringLiteral("versionLine"));
-    Text(this, tr("Converts OPT models to 3DO."), du.Rect(40, 25, 119, 8), false)
+    Text(this, QString::fromLatin1(kCreditLine), du.Rect(40, 25, 119, 8), false)
         ->setObjectName(QStringLiteral("creditLine"));
 
     auto* ok = new QPushButton(tr("OK"), this);
@@ -67,8 +67,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     if (pictureRect.top() < place.top()) pictureRect.moveTop(place.top());
     picture->setGeometry(pictureRect);
 
-    Text(this, tr("Written and drawn by the Kesh team.\nFree to use, share and change."),
-         du.Rect(40, 40, 129, 22), true)
+    Text(this, QString::fromLatin1(kCreditText), du.Rect(40, 40, 129, 22), true)
         ->setObjectName(QStringLiteral("creditText"));
     ok->setFocus();
 }

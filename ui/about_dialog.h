@@ -2,14 +2,10 @@
 #pragma once
 
 #include <QDialog>
-#include <string>
 
-#include "core/version.h"
+#include "frontend/dialog_texts.h"
 
 namespace kesh {
-
-inline constexpr const char* kAboutTitle = "About Kesh";
-inline const std::string kVersionLine = std::string("Kesh Version ") + kVersion;
 
 // A fixed-size box laid out in dialog units from its own font. "OK", Escape and the close
 // button end it.

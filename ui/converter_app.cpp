@@ -3,8 +3,8 @@
 #include <clocale>
 #include <utility>
 
+#include "frontend/command_line.h"
 #include "ui/artwork.h"
-#include "ui/command_line.h"
 #include "ui/converter_dialog.h"
 #include "ui/screenshot.h"
 

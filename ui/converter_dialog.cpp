@@ -19,19 +19,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
-#include "core/paths.h"
+#include "frontend/dropped_files.h"
 #include "ui/about_dialog.h"
 #include "ui/artwork.h"
 #include "ui/bar_progress.h"
-#include "ui/colour_map_check.h"
 #include "ui/dialog_units.h"
-#include "ui/dropped_files.h"
 #include "ui/preview_window.h"
-#include "ui/run_summary.h"
 #include "ui/titled_frame.h"
 
 namespace kesh {
@@ -39,7 +34,6 @@ namespace {
 
 constexpr int kWidth = 202;
 constexpr int kHeight = 178;
-constexpr int kFileColumnWidth = 200;
 constexpr int kNameColumn = 0;
 constexpr int kResultColumn = 1;
 
@@ -89,17 +83,7 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
     return paths;
 }
 
-std::string CurrentFolder() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string(".") : folder.string();
-}
-
 }  // namespace
-
-std::string DisplayName(const std::string& path) {
-    return std::string(BaseName(path));
-}
 
 void SetUpMessage(QMessageBox& box, QWidget* parent, const QString& message) {
     box.setIcon(QMessageBox::Warning);
@@ -130,7 +114,7 @@ std::vector<std::string> PickOptFiles(QWidget* parent) {
 
 ConverterDialog::ConverterDialog(bool allowTextures, QWidget* parent)
     : QDialog(parent),
-      allowTextures_(allowTextures),
+      logic_(allowTextures),
       icon_(AppIcon()),
       picker_(PickOptFiles),
       runner_(RunConversion),
@@ -152,7 +136,8 @@ ConverterDialog::ConverterDialog(bool allowTextures, QWidget* parent)
     setAcceptDrops(true);
 
     setWindowIcon(icon_);
-    fileList_->setHeaderLabels({tr("Filename"), tr("Result")});
+    fileList_->setHeaderLabels(
+        {QString::fromLatin1(kFileColumnText), QString::fromLatin1(kResultColumnText)});
     fileList_->setColumnWidth(kNameColumn, kFileColumnWidth);
     groupBox_->setCurrentIndex(0);
     maxGeoEdit_->setText(QString::fromLatin1(kDefaultMaxGeoText));
@@ -160,11 +145,10 @@ ConverterDialog::ConverterDialog(bool allowTextures, QWidget* parent)
     colourMapEdit_->setText(QString::fromLatin1(kDefaultColourMapFile));
     xwaCheck_->setChecked(true);
     fitEngineCheck_->setChecked(false);
-    if (allowTextures_) {
+    if (logic_.allowTextures()) {
         colourMapEdit_->show();
         xwaCheck_->show();
-        setWindowTitle(QString::fromLatin1(kDialogTitle) +
-                       QString::fromLatin1(kTextureTitleSuffix));
+        setWindowTitle(QString::fromStdString(logic_.Title()));
     }
     addButton_->setFocus();
 
@@ -243,16 +227,19 @@ void ConverterDialog::CreateControls() {
     progressBar_->setValue(0);
 }
 
+DialogFields ConverterDialog::Fields() const {
+    DialogFields fields;
+    fields.colourMap = FromQString(colourMapEdit_->text());
+    fields.groupPosition = groupBox_->currentIndex();
+    fields.maxGeo = maxGeoEdit_->text().toStdString();
+    fields.scale = scaleEdit_->text().toStdString();
+    fields.xwaChecked = xwaCheck_->isChecked();
+    fields.fitEngineChecked = fitEngineCheck_->isChecked();
+    return fields;
+}
+
 RunSettings ConverterDialog::ReadSettings() const {
-    RunSettings settings;
-    settings.allowTextures = allowTextures_;
-    if (allowTextures_) settings.colourMapFile = FromQString(colourMapEdit_->text());
-    settings.textureGroup = groupBox_->currentIndex();
-    settings.maxGeo = TextToInt(maxGeoEdit_->text().toStdString());
-    settings.scale = ScaleFromText(scaleEdit_->text().toStdString());
-    settings.paletteOffset = xwaCheck_->isChecked() ? kXwaPaletteOffset : kPlainPaletteOffset;
-    settings.fitEngine = fitEngineCheck_->isChecked();
-    return settings;
+    return SettingsFromFields(logic_.allowTextures(), Fields());
 }
 
 void ConverterDialog::CreateListActions() {
@@ -282,20 +269,12 @@ void ConverterDialog::CreateListActions() {
 
 void ConverterDialog::AddFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    int n = fileList_->topLevelItemCount();
-    for (const std::string& path : paths) {
-        auto* item = new QTreeWidgetItem(QStringList{ToQString(DisplayName(path))});
-        item->setToolTip(kNameColumn, ToQString(path));
-        fileList_->insertTopLevelItem(n, item);
-        inputFiles_.push_back(path);
-        ++n;
-    }
-    // A picker leaves the current directory in the folder of the chosen files; the MAT files
-    // of the next run are created there, beside the models.
-    const std::filesystem::path folder = std::filesystem::path(paths.front()).parent_path();
-    if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::current_path(folder, error);
+    const size_t first = logic_.files().Add(paths);
+    const std::vector<InputRow>& rows = logic_.files().rows();
+    for (size_t i = first; i < rows.size(); ++i) {
+        auto* item = new QTreeWidgetItem(QStringList{ToQString(rows[i].name)});
+        item->setToolTip(kNameColumn, ToQString(rows[i].tip));
+        fileList_->insertTopLevelItem(static_cast<int>(i), item);
     }
     UpdateColourMapTip();
     UpdateRemoveActions();
@@ -306,58 +285,49 @@ void ConverterDialog::OnAdd() {
 }
 
 void ConverterDialog::OnConvert() {
-    const RunSettings settings = ReadSettings();
-    if (settings.allowTextures) {
-        // Every MAT file of a batch indexes the colour map: without a whole one they would
-        // all come out wrong, so nothing is converted until the field names one.
-        UpdateColourMapTip();
-        const std::string problem = ColourMapProblem(settings);
-        if (!problem.empty()) {
-            if (notifier_) notifier_(this, QString::fromStdString(problem));
-            return;
-        }
+    if (logic_.allowTextures()) UpdateColourMapTip();
+    const ConvertOutcome outcome = logic_.Convert(
+        Fields(), [this](const RunSettings& settings, const std::vector<std::string>& files) {
+            const WaitCursor waitCursor;
+            BarProgress progress(*progressBar_);
+            return runner_ ? runner_(settings, files, progress) : RunReport{};
+        });
+    if (outcome.ran) ShowRows();
+    if (!outcome.message.empty() && notifier_) {
+        notifier_(this, QString::fromStdString(outcome.message));
     }
-    const std::string matFolder = CurrentFolder();
-    RunReport report;
-    {
-        const WaitCursor waitCursor;
-        BarProgress progress(*progressBar_);
-        if (runner_) report = runner_(settings, inputFiles_, progress);
-    }
+}
 
-    const RunSummary summary = SummariseRun(settings, report, matFolder);
+void ConverterDialog::ShowRows() {
+    const std::vector<InputRow>& rows = logic_.files().rows();
     for (int i = 0; i < fileList_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = fileList_->topLevelItem(i);
-        const bool known = static_cast<size_t>(i) < summary.files.size();
-        const QString result = known ? QString::fromStdString(summary.files[i].result) : QString();
-        const QString tip = known ? QString::fromStdString(summary.files[i].tip)
-                                  : ToQString(inputFiles_[static_cast<size_t>(i)]);
-        item->setText(kResultColumn, result);
-        item->setToolTip(kNameColumn, tip);
-        item->setToolTip(kResultColumn, tip);
-    }
-    if (!summary.message.empty() && notifier_) {
-        notifier_(this, QString::fromStdString(summary.message));
+        const InputRow& row = rows.at(static_cast<size_t>(i));
+        item->setText(kResultColumn, ToQString(row.result));
+        item->setToolTip(kNameColumn, ToQString(row.tip));
+        item->setToolTip(kResultColumn, ToQString(row.tip));
     }
 }
 
 void ConverterDialog::OnRemove() {
-    std::vector<int> rows;
-    for (QTreeWidgetItem* item : fileList_->selectedItems())
-        rows.push_back(fileList_->indexOfTopLevelItem(item));
+    std::vector<size_t> rows;
+    for (QTreeWidgetItem* item : fileList_->selectedItems()) {
+        const int row = fileList_->indexOfTopLevelItem(item);
+        if (row >= 0) rows.push_back(static_cast<size_t>(row));
+    }
+    logic_.files().Remove(rows);
     // From the last row up, so that the rows still to go keep their numbers.
     std::sort(rows.rbegin(), rows.rend());
-    for (const int row : rows) {
-        if (row < 0) continue;
-        const std::unique_ptr<QTreeWidgetItem> item(fileList_->takeTopLevelItem(row));
-        inputFiles_.erase(inputFiles_.begin() + row);
+    for (const size_t row : rows) {
+        const std::unique_ptr<QTreeWidgetItem> item(
+            fileList_->takeTopLevelItem(static_cast<int>(row)));
     }
     UpdateRemoveActions();
 }
 
 void ConverterDialog::OnRemoveAll() {
     fileList_->clear();
-    inputFiles_.clear();
+    logic_.files().Clear();
     UpdateRemoveActions();
 }
 
@@ -377,8 +347,8 @@ void ConverterDialog::FitColumns() {
 }
 
 void ConverterDialog::UpdateColourMapTip() {
-    const ColourMapCheck check = LookUpColourMap(FromQString(colourMapEdit_->text()));
-    colourMapEdit_->setToolTip(QString::fromStdString(ColourMapTip(check)));
+    colourMapEdit_->setToolTip(
+        QString::fromStdString(logic_.ColourMapTipFor(FromQString(colourMapEdit_->text()))));
 }
 
 void ConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
@@ -408,10 +378,9 @@ void ConverterDialog::OnAbout() {
 
 void ConverterDialog::OnPreview(QTreeWidgetItem* item) {
     const int row = fileList_->indexOfTopLevelItem(item);
-    if (row < 0 || static_cast<size_t>(row) >= inputFiles_.size()) return;
-    const std::string modelPath = OutputPathFor(inputFiles_[static_cast<size_t>(row)]);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(modelPath, error)) return;  // not converted yet
+    if (row < 0) return;
+    const std::string modelPath = logic_.PreviewModel(static_cast<size_t>(row));
+    if (modelPath.empty()) return;  // not converted yet
     auto* window = new PreviewWindow(modelPath, ReadSettings().colourMapFile, this);
     window->show();
 }

@@ -1,7 +1,6 @@
 // The main dialog: the list of OPT files, the settings of a batch, "Convert" with its
-// progress bar, and "Done". It converts nothing itself: "Convert" reads the fields into a
-// RunSettings and hands it, with the files, to the conversion run, then shows each file's
-// result in the list and sums up a run that went wrong in one message.
+// progress bar, and "Done". A view over ConverterLogic: "Convert" copies the fields into it,
+// and the list shows the results and tooltips it keeps for each file.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +11,8 @@
 
 #include "core/run.h"
 #include "core/settings.h"
+#include "frontend/converter_logic.h"
+#include "frontend/dialog_texts.h"
 
 class QAction;
 class QCheckBox;
@@ -24,9 +25,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace kesh {
-
-inline constexpr const char* kDialogTitle = "Kesh - OPT to 3DO Converter";
-inline constexpr const char* kTextureTitleSuffix = " - Tex Support";
 
 // Control ids of the dialog, kept on every control as the property "controlId".
 enum ControlId : int {
@@ -41,10 +39,6 @@ enum ControlId : int {
     kIdProgress = 1009,
     kIdColourMap = 1010,
 };
-
-// The file name shown for a path: the text after its last '/' or '\', the whole path when
-// it has neither.
-std::string DisplayName(const std::string& path);
 
 // The desktop's file-open picker: several files, the filter "OPT Files (*.opt)", default
 // suffix "opt". Returns the chosen full paths in the picker's order, none when cancelled.
@@ -77,8 +71,8 @@ class ConverterDialog : public QDialog {
     void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
 
     // Every path added so far, in the order added; item n of the list shows entry n.
-    const std::vector<std::string>& inputFiles() const { return inputFiles_; }
-    bool allowTextures() const { return allowTextures_; }
+    const std::vector<std::string>& inputFiles() const { return logic_.files().paths(); }
+    bool allowTextures() const { return logic_.allowTextures(); }
     // The entry "&About Kesh..." of the context menu, also on F1.
     QAction* aboutAction() const { return aboutAction_; }
     // The list's context-menu entries "Preview" (one converted file selected), "Remove" (also
@@ -129,8 +123,10 @@ class ConverterDialog : public QDialog {
     void FitColumns();
     void UpdateColourMapTip();
     void UpdateRemoveActions();
+    DialogFields Fields() const;
+    void ShowRows();
 
-    bool allowTextures_ = false;
+    ConverterLogic logic_;
     QIcon icon_;
     QLineEdit* colourMapEdit_ = nullptr;
     QLineEdit* maxGeoEdit_ = nullptr;
@@ -145,7 +141,6 @@ class ConverterDialog : public QDialog {
     QAction* previewAction_ = nullptr;
     QAction* removeAction_ = nullptr;
     QAction* removeAllAction_ = nullptr;
-    std::vector<std::string> inputFiles_;
     FilePicker picker_;
     Runner runner_;
     Notifier notifier_;

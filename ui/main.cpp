@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/command_line.h"
+#include "frontend/command_line.h"
 #include "ui/converter_app.h"
 
 int main(int argc, char** argv) {

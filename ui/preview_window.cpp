@@ -4,13 +4,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <filesystem>
-#include <vector>
 
-#include "reader3do/reader3do.h"
-#include "render/materials.h"
-#include "render/model_view.h"
-#include "textures/colour_map.h"
+#include "frontend/preview.h"
 
 namespace kesh {
 
@@ -28,28 +23,15 @@ PreviewWindow::PreviewWindow(const std::string& modelPath, const std::string& co
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Preview - %1").arg(FromLocal(modelPath)));
 
-    Model3do model;
-    Read3doError error;
-    if (Load3do(modelPath.c_str(), model, error)) {
-        std::vector<std::string> warnings;
-        std::vector<RgbImage> materials;
-        ColourMap colourMap;
-        if (colourMap.Load(colourMapFile.c_str())) {
-            const std::string folder = std::filesystem::path(modelPath).parent_path().string();
-            const std::vector<std::string> folders = {folder, ""};
-            materials = LoadMaterialImages(model, colourMap, folders, warnings);
-        } else if (!model.materials.empty()) {
-            warnings.push_back(colourMapFile + ": cannot open colour map; every face is grey");
-        }
-        const RgbImage sheet = DrawSheet(model, 0, materials, kPictureSize);
+    const PreviewPicture preview = DrawPreview(modelPath, colourMapFile, kPictureSize);
+    if (!preview.picture.empty()) {
+        const RgbImage& sheet = preview.picture;
         picture_ = QImage(sheet.pixels.data(), sheet.width, sheet.height, sheet.width * 3,
                           QImage::Format_RGB888)
                        .copy();
-        for (const std::string& warning : warnings)
-            notes_.append(FromLocal(warning));
-    } else {
-        notes_.append(FromLocal(modelPath + ": " + Describe(error)));
     }
+    for (const std::string& note : preview.notes)
+        notes_.append(FromLocal(note));
 
     auto* layout = new QVBoxLayout(this);
     if (!picture_.isNull()) {

@@ -1,4 +1,4 @@
-#include "ui/run_summary.h"
+#include "frontend/run_summary.h"
 
 #include <map>
 #include <string_view>

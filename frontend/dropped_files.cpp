@@ -1,15 +1,16 @@
-#include "ui/dropped_files.h"
+#include "frontend/dropped_files.h"
 
 #include <filesystem>
 #include <system_error>
 
+#include "core/platform.h"
 #include "frontend/opt_files.h"
 
 namespace kesh {
 
 bool MayHoldOptFiles(const std::string& path) {
     std::error_code error;
-    return HasOptSuffix(path) || std::filesystem::is_directory(path, error);
+    return HasOptSuffix(path) || std::filesystem::is_directory(PathFromUtf8(path), error);
 }
 
 std::vector<std::string> OptFilesIn(const std::vector<std::string>& paths) {
@@ -17,7 +18,7 @@ std::vector<std::string> OptFilesIn(const std::vector<std::string>& paths) {
     std::vector<std::string> files;
     for (const std::string& path : paths) {
         std::error_code error;
-        if (!fs::is_directory(path, error)) {
+        if (!fs::is_directory(PathFromUtf8(path), error)) {
             if (HasOptSuffix(path)) files.push_back(path);
             continue;
         }

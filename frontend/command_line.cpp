@@ -1,6 +1,6 @@
-#include "ui/command_line.h"
+#include "frontend/command_line.h"
 
-#include "ui/about_dialog.h"
+#include "frontend/dialog_texts.h"
 
 namespace kesh {
 

@@ -1,10 +1,9 @@
-#include "ui/colour_map_check.h"
+#include "frontend/colour_map_check.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "core/platform.h"
 #include "core/run.h"
 #include "frontend/run_messages.h"
 #include "textures/colour_map.h"
@@ -16,9 +15,9 @@ constexpr const char* kArrow = "\xe2\x86\x92";  // U+2192, in UTF-8
 
 std::string Resolve(const std::string& name) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(name), error);
     if (error) return name;
-    return absolute.lexically_normal().string();
+    return Utf8FromPath(absolute.lexically_normal());
 }
 
 }  // namespace
@@ -31,12 +30,12 @@ ColourMapCheck LookUpColourMap(const std::string& name) {
     const StageResult loaded = map.Load(name.c_str());
     if (!loaded) {
         check.systemError = loaded.systemError;
-        const bool missing = loaded.systemError == ENOENT || loaded.systemError == ENOTDIR;
+        const bool missing = IsNoSuchFile(loaded.systemError);
         check.state = missing ? ColourMapCheck::State::NotFound : ColourMapCheck::State::CannotOpen;
     } else if (loaded.damaged) {
         check.state = ColourMapCheck::State::TooShort;
         std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(name, error);
+        const uintmax_t size = std::filesystem::file_size(PathFromUtf8(name), error);
         check.bytes = error ? 0 : size;
     }
     return check;
@@ -52,7 +51,7 @@ std::string ColourMapTip(const ColourMapCheck& check) {
             break;
         case ColourMapCheck::State::CannotOpen:
             tip += ", does not open: ";
-            tip += std::strerror(check.systemError);
+            tip += SystemErrorText(check.systemError);
             break;
         case ColourMapCheck::State::TooShort:
             tip += ", too short: " + std::to_string(check.bytes) + " of " +

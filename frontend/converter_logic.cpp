@@ -1,0 +1,68 @@
+#include "frontend/converter_logic.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/paths.h"
+#include "core/platform.h"
+#include "frontend/colour_map_check.h"
+#include "frontend/dialog_texts.h"
+
+namespace kesh {
+namespace {
+
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : Utf8FromPath(folder);
+}
+
+}  // namespace
+
+RunSettings SettingsFromFields(bool allowTextures, const DialogFields& fields) {
+    RunSettings settings;
+    settings.allowTextures = allowTextures;
+    if (allowTextures) settings.colourMapFile = fields.colourMap;
+    settings.textureGroup = fields.groupPosition;
+    settings.maxGeo = TextToInt(fields.maxGeo);
+    settings.scale = ScaleFromText(fields.scale);
+    settings.paletteOffset = fields.xwaChecked ? kXwaPaletteOffset : kPlainPaletteOffset;
+    settings.fitEngine = fields.fitEngineChecked;
+    return settings;
+}
+
+std::string ConverterLogic::Title() const {
+    return DialogTitle(allowTextures_);
+}
+
+ConvertOutcome ConverterLogic::Convert(const DialogFields& fields, const Runner& runner) {
+    const RunSettings settings = SettingsFromFields(allowTextures_, fields);
+    ConvertOutcome outcome;
+    if (settings.allowTextures) {
+        // Every MAT file of a batch indexes the colour map: without a whole one they would
+        // all come out wrong, so nothing is converted until the field names one.
+        outcome.message = ColourMapProblem(settings);
+        if (!outcome.message.empty()) return outcome;
+    }
+    const std::string matFolder = CurrentFolder();
+    const RunReport report = runner ? runner(settings, files_.paths()) : RunReport{};
+    outcome.ran = true;
+    const RunSummary summary = SummariseRun(settings, report, matFolder);
+    files_.ShowResults(summary);
+    outcome.message = summary.message;
+    return outcome;
+}
+
+std::string ConverterLogic::ColourMapTipFor(const std::string& name) const {
+    return ColourMapTip(LookUpColourMap(name));
+}
+
+std::string ConverterLogic::PreviewModel(size_t row) const {
+    if (row >= files_.size()) return {};
+    const std::string modelPath = OutputPathFor(files_.paths()[row]);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(PathFromUtf8(modelPath), error)) return {};
+    return modelPath;
+}
+
+}  // namespace kesh
