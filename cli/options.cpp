@@ -29,22 +29,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Whether the C library reads all of `text` as one number (an integer with `integer`), with
-// nothing but blanks before and after it.
-bool WhollyRead(const std::string& text, bool integer) {
-    // As far as strtoll or glibc's strtod reads, on every system.
-    size_t used = 0;
-    if (integer) {
-        TextToInt(text, &used);
-    } else {
-        TextToDouble(text, &used);
-    }
-    if (used == 0) return false;
-    while (used < text.size() && std::isspace(static_cast<unsigned char>(text[used])))
-        ++used;
-    return used == text.size();
-}
-
 }  // namespace
 
 std::optional<int32_t> ParseGroup(const std::string& text) {
@@ -58,7 +42,7 @@ std::optional<int32_t> ParseGroup(const std::string& text) {
 
 std::string ScaleProblem(const std::string& text) {
     const std::string example = ": give one such as 0.00243902 or 2.5e-3";
-    if (!WhollyRead(text, false)) return "--scale '" + text + "' is not a number" + example;
+    if (!IsWholeNumberText(text, false)) return "--scale '" + text + "' is not a number" + example;
     if (!std::isfinite(ScaleFromText(text))) {
         return "--scale '" + text + "' is not a finite 32-bit number" + example;
     }
@@ -67,7 +51,8 @@ std::string ScaleProblem(const std::string& text) {
 
 std::string MaxGeoProblem(const std::string& text) {
     const std::string example = ": give the most geometry sets to write, such as 3, or -1 for all";
-    if (!WhollyRead(text, true)) return "--max-geo '" + text + "' is not a whole number" + example;
+    if (!IsWholeNumberText(text, true))
+        return "--max-geo '" + text + "' is not a whole number" + example;
     // The C locale is set by main before any option is read.
     errno = 0;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);

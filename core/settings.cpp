@@ -158,4 +158,17 @@ double TextToDouble(std::string_view text, size_t* used) {
     return negative ? -value : value;
 }
 
+bool IsWholeNumberText(std::string_view text, bool integer) {
+    size_t used = 0;
+    if (integer) {
+        TextToInt(text, &used);
+    } else {
+        TextToDouble(text, &used);
+    }
+    if (used == 0) return false;
+    while (used < text.size() && (text[used] == ' ' || (text[used] >= '\t' && text[used] <= '\r')))
+        ++used;
+    return used == text.size();
+}
+
 }  // namespace kesh

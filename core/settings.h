@@ -43,6 +43,11 @@ int32_t TextToInt(std::string_view text, size_t* used = nullptr);
 // system and independent of the process locale. `used` as for TextToInt.
 double TextToDouble(std::string_view text, size_t* used = nullptr);
 
+// Whether all of `text` reads as one number (a whole number with `integer`) by the rules
+// above, with nothing but blanks before and after it: "2.5" and " -1 " do, "abc", "1,5"
+// and "2x" do not.
+bool IsWholeNumberText(std::string_view text, bool integer);
+
 // Scale as the run holds it: the atof value rounded to a 32-bit float.
 inline float ScaleFromText(std::string_view text) {
     return static_cast<float>(TextToDouble(text));

@@ -1,5 +1,6 @@
 #include "frontend/converter_logic.h"
 
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -31,6 +32,29 @@ RunSettings SettingsFromFields(bool allowTextures, const DialogFields& fields) {
     return settings;
 }
 
+std::vector<std::string> FieldWarnings(const DialogFields& fields) {
+    std::vector<std::string> warnings;
+    if (!IsWholeNumberText(fields.scale, false)) {
+        // The shortest text that reads back as the float the run holds, in any locale.
+        char value[32] = {};
+        const auto end =
+            std::to_chars(value, value + sizeof value - 1, ScaleFromText(fields.scale));
+        warnings.push_back("warning: Scale \"" + fields.scale +
+                           "\" is not a number; the run used " + std::string(value, end.ptr));
+    }
+    const int32_t maxGeo = TextToInt(fields.maxGeo);
+    if (!IsWholeNumberText(fields.maxGeo, true)) {
+        warnings.push_back("warning: MaxGeo \"" + fields.maxGeo +
+                           "\" is not a whole number; the run used " + std::to_string(maxGeo));
+    }
+    if (maxGeo == 0) {
+        warnings.push_back(
+            "warning: MaxGeo 0 writes no geometry set: each 3DO file has a hierarchy but no mesh; "
+            "give 1 or more, or -1 for all");
+    }
+    return warnings;
+}
+
 std::string ConverterLogic::Title() const {
     return DialogTitle(allowTextures_);
 }
@@ -47,7 +71,7 @@ ConvertOutcome ConverterLogic::Convert(const DialogFields& fields, const Runner&
     const std::string matFolder = CurrentFolder();
     const RunReport report = runner ? runner(settings, files_.paths()) : RunReport{};
     outcome.ran = true;
-    const RunSummary summary = SummariseRun(settings, report, matFolder);
+    const RunSummary summary = SummariseRun(settings, report, matFolder, FieldWarnings(fields));
     files_.ShowResults(summary);
     outcome.message = summary.message;
     return outcome;

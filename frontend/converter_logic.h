@@ -30,6 +30,12 @@ struct DialogFields {
 // 7680 when not, the colour map file only with texture support, and "Fit engine limits".
 RunSettings SettingsFromFields(bool allowTextures, const DialogFields& fields);
 
+// What the fields' texts make of the run when they are not what they seem: a Scale or MaxGeo
+// that is not wholly a number is read as far as it is one (0 when not at all), and a MaxGeo
+// of 0 writes no geometry set. One line each, in the order of the fields; none when all is
+// well.
+std::vector<std::string> FieldWarnings(const DialogFields& fields);
+
 // What "Convert" ended with.
 struct ConvertOutcome {
     bool ran = false;     // false when the colour map check stopped it before any file

@@ -100,10 +100,13 @@ std::vector<std::string> RunWideLines(const RunSettings& settings, const RunRepo
 }  // namespace
 
 RunSummary SummariseRun(const RunSettings& settings, const RunReport& report,
-                        const std::string& matFolder) {
+                        const std::string& matFolder,
+                        const std::vector<std::string>& fieldWarnings) {
     // Run-wide lines first, then each failed file's failures, then the files whose MAT names
     // an earlier file had.
-    std::vector<std::string> problems = RunWideLines(settings, report);
+    std::vector<std::string> problems = fieldWarnings;
+    for (std::string& line : RunWideLines(settings, report))
+        problems.push_back(std::move(line));
     const bool runWide = !problems.empty();
     std::vector<std::string> shared;
 

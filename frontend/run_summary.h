@@ -31,7 +31,10 @@ struct RunSummary {
 // `matFolder` is the folder the run's MAT files landed in when the settings name none: the
 // current directory while it ran. Warnings about the colour map and about MAT names that an
 // earlier file of the run already used call for the message as failures do.
+// `fieldWarnings` are about the run as a whole (the dialog's fields) and call for the message
+// too; they come first in it.
 RunSummary SummariseRun(const RunSettings& settings, const RunReport& report,
-                        const std::string& matFolder);
+                        const std::string& matFolder,
+                        const std::vector<std::string>& fieldWarnings = {});
 
 }  // namespace kesh

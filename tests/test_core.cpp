@@ -172,6 +172,17 @@ TEST(TextToNumber, SaysHowManyCharactersItRead) {
     EXPECT_TRUE(std::signbit(TextToDouble("-1e-500")));
 }
 
+TEST(TextToNumber, AWholeNumberTextIsOneNumberWithBlanksAroundItAndNothingElse) {
+    for (const char* text : {"2.5", " -1 ", "+2", ".5", "1e-3", "0x1p-4", "\t7\n", "inf"})
+        EXPECT_TRUE(IsWholeNumberText(text, false)) << text;
+    for (const char* text : {"", " ", "abc", "1,5", "2x", "1 2", "- 1", "0x"})
+        EXPECT_FALSE(IsWholeNumberText(text, false)) << text;
+    for (const char* text : {"3", " -1", "+0 "})
+        EXPECT_TRUE(IsWholeNumberText(text, true)) << text;
+    for (const char* text : {"x", "2.5", "1e3", "3 4"})
+        EXPECT_FALSE(IsWholeNumberText(text, true)) << text;
+}
+
 TEST(ScaleFromText, HoldsTheValueAsAFloat) {
     EXPECT_EQ(ScaleFromText("0.00243902"), 0.00243902f);
     EXPECT_EQ(ScaleFromText("x"), 0.0f);

@@ -182,6 +182,32 @@ TEST(DialogLogic, TheFieldsBecomeTheRunsSettingsAsAtoiAndAtofReadThem) {
     EXPECT_EQ(SettingsFromFields(true, fields).scale, 0.001f);
 }
 
+TEST(DialogLogic, FieldsThatAreNotWhollyNumbersAreReadAsAtofAndAtoiDoAndWarnedAbout) {
+    EXPECT_TRUE(FieldWarnings({}).empty());
+    DialogFields fields;
+    fields.scale = "2,5";
+    fields.maxGeo = "x";
+    EXPECT_EQ(FieldWarnings(fields),
+              (std::vector<std::string>{
+                  "warning: Scale \"2,5\" is not a number; the run used 2",
+                  "warning: MaxGeo \"x\" is not a whole number; the run used 0",
+                  "warning: MaxGeo 0 writes no geometry set: each 3DO file has a hierarchy but "
+                  "no mesh; give 1 or more, or -1 for all"}));
+    fields.scale = "abc";
+    fields.maxGeo = " 3 ";
+    EXPECT_EQ(FieldWarnings(fields),
+              (std::vector<std::string>{"warning: Scale \"abc\" is not a number; the run used 0"}));
+
+    // They call for the message even when every file converted, before the run's own lines.
+    ConverterLogic logic(false);
+    logic.files().Add({"/ships/alfa.opt"});
+    const RunReport report = ReportFor(logic.files(), [](FileOutcome&) {});
+    const ConvertOutcome outcome = logic.Convert(fields, Returning(report));
+    EXPECT_EQ(Results(logic.files()), (std::vector<std::string>{"Converted"}));
+    EXPECT_EQ(outcome.message,
+              "1 of 1 file converted.\nwarning: Scale \"abc\" is not a number; the run used 0.");
+}
+
 TEST(DisplayName, IsTheTextAfterTheLastSlashOrBackslash) {
     EXPECT_EQ(DisplayName("/home/me/ships/shuttle.opt"), "shuttle.opt");
     EXPECT_EQ(DisplayName("C:\\ships\\probe.opt"), "probe.opt");
