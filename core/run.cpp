@@ -13,7 +13,9 @@
 #include "fit/fit.h"
 #include "opt/opt_check.h"
 #include "textures/colour_map.h"
+#include "textures/mat_writer.h"
 #include "writer3do/material_name.h"
+#include "writer3do/writer3do.h"
 
 namespace kesh {
 
@@ -79,25 +81,26 @@ class PrefixRegistry {
     std::map<std::string, std::string> users_;
 };
 
-// Chooses the material prefix of a loaded model with textures: the one its output name
-// gives, or with unique names a free one when an earlier file used that.
-void ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, OptModel& model,
-                  FileOutcome& outcome) {
-    if (model.textures.empty()) return;
-    outcome.materialPrefix = MaterialPrefix(BaseName(outcome.outputPath));
+// Chooses the material prefix of the writers: the one the output name gives, or, for a model
+// with textures and unique names asked for, a free one when an earlier file used that.
+std::string ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, bool hasTextures,
+                         FileOutcome& outcome) {
+    std::string own = MaterialPrefix(BaseName(outcome.outputPath));
+    if (!hasTextures) return own;
+    outcome.materialPrefix = own;
     // The same input given twice writes the same MAT files again: no clash.
     const std::string* earlier = prefixes.UserOf(outcome.materialPrefix);
     if (earlier != nullptr && !SameFile(*earlier, outcome.inputPath)) {
         outcome.materialNamesClashWith = *earlier;
-        const std::string own =
+        const std::string free =
             settings.uniqueMatNames ? prefixes.FreeVariant(outcome.materialPrefix) : std::string();
-        if (!own.empty()) {
-            outcome.materialPrefix = own;
+        if (!free.empty()) {
+            outcome.materialPrefix = free;
             outcome.materialPrefixChanged = true;
-            model.materialPrefix = own;
         }
     }
     prefixes.Add(outcome.materialPrefix, outcome.inputPath);
+    return outcome.materialPrefix;
 }
 
 // Records the input that wrote the outcome's 3DO file, and notes the earlier input whose
@@ -112,13 +115,9 @@ void NoteOutputUser(std::map<std::string, std::string>& users, FileOutcome& outc
     found->second = outcome.inputPath;
 }
 
-int64_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<int64_t>(size);
-}
-
-void CountWork(const OptModel& model, const RunSettings& settings, FileOutcome& outcome) {
+// Counts what was read, and what the writers say they wrote.
+void CountWork(const OptModel& model, const std::vector<WrittenFile>& mats,
+               const WrittenFile& model3do, FileOutcome& outcome) {
     FileStats& stats = outcome.stats;
     if (!outcome.load.ok()) return;  // nothing was read, and so nothing written
     stats.meshes = static_cast<int64_t>(model.meshes.size());
@@ -126,20 +125,12 @@ void CountWork(const OptModel& model, const RunSettings& settings, FileOutcome& 
         stats.faces += static_cast<int64_t>(mesh.faces.size());
     stats.levels = static_cast<int64_t>(model.lodMeshes.size());
     stats.textures = static_cast<int64_t>(model.textures.size());
-    if (outcome.model3do.ok()) stats.bytesWritten += FileSize(outcome.outputPath);
-    if (!settings.allowTextures) return;
-    std::string folder = settings.matDir;
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const std::string_view names = MaterialSource(model, BaseName(outcome.outputPath));
-    for (size_t i = 0; i < model.textures.size(); ++i) {
-        const std::string name = folder + MaterialName(names, static_cast<int32_t>(i));
-        bool failed = false;
-        for (const OutputFailure& failure : outcome.matFailures)
-            failed = failed || failure.path == name;
-        if (failed) continue;
+    if (model3do.result.ok()) stats.bytesWritten += model3do.bytes;
+    for (const WrittenFile& mat : mats) {
+        if (!mat.result.ok()) continue;
         ++stats.matFiles;
-        stats.matPaths.push_back(name);
-        stats.bytesWritten += FileSize(name);
+        stats.matPaths.push_back(mat.path);
+        stats.bytesWritten += mat.bytes;
     }
 }
 
@@ -200,7 +191,8 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
             model.readPixels = settings.allowTextures;
 
             outcome.load = LoadInput(model, input);
-            ChoosePrefix(settings, prefixes, model, outcome);
+            const std::string prefix =
+                ChoosePrefix(settings, prefixes, !model.textures.empty(), outcome);
             progress.Step();
             if (outcome.load.failure == Failure::NotOpt) {
                 // Nothing of it is written, not even a 3DO of empty meshes: the 3DO
@@ -216,19 +208,24 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
                     outcome.fitTally = fitted.tally;
                 }
                 progress.Step();
+                std::vector<WrittenFile> mats;
                 if (colourMap) {
-                    outcome.matFailures = model.WriteMATs(*colourMap, outcome.outputPath.c_str(),
-                                                          settings.matDir, settings.dither);
+                    mats = WriteMATs(model, *colourMap, prefix, settings.matDir, settings.dither);
+                    for (const WrittenFile& mat : mats) {
+                        if (!mat.result.ok()) outcome.matFailures.push_back({mat.path, mat.result});
+                    }
                     progress.Step();
                 }
-                outcome.model3do = model.Write3DO(outcome.outputPath.c_str(), settings.maxGeo);
+                const WrittenFile written3do =
+                    Write3DO(model, outcome.outputPath, prefix, settings.maxGeo);
+                outcome.model3do = written3do.result;
                 if (outcome.model3do.ok()) {
                     outcome.limitWarnings = CheckEngineLimits(model, settings.maxGeo);
                     for (const LimitWarning& name : CheckNameLength(BaseName(outcome.outputPath)))
                         outcome.limitWarnings.push_back(name);
                     NoteOutputUser(outputUsers, outcome);
                 }
-                CountWork(model, settings, outcome);
+                CountWork(model, mats, written3do, outcome);
                 progress.Step();
             }
         }  // the model and everything it owns is released before the next file
