@@ -1,13 +1,16 @@
 #include "core/run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "core/batch_order.h"
 #include "core/model.h"
 #include "core/read_file.h"
 #include "fit/fit.h"
@@ -103,13 +106,18 @@ std::string ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, 
     return outcome.materialPrefix;
 }
 
+// The path as one file is named whichever way a batch spells it; the path itself when that
+// cannot be worked out.
+std::string CanonicalPath(const std::string& path) {
+    std::error_code error;
+    std::string canonical = std::filesystem::weakly_canonical(path, error).string();
+    return error ? path : canonical;
+}
+
 // Records the input that wrote the outcome's 3DO file, and notes the earlier input whose
 // file it replaced. The same input given twice replaces nothing of value.
 void NoteOutputUser(std::map<std::string, std::string>& users, FileOutcome& outcome) {
-    std::error_code error;
-    std::string key = std::filesystem::weakly_canonical(outcome.outputPath, error).string();
-    if (error) key = outcome.outputPath;
-    const auto [found, added] = users.emplace(key, outcome.inputPath);
+    const auto [found, added] = users.emplace(CanonicalPath(outcome.outputPath), outcome.inputPath);
     if (added || SameFile(found->second, outcome.inputPath)) return;
     outcome.outputClashWith = found->second;
     found->second = outcome.inputPath;
@@ -132,6 +140,107 @@ void CountWork(const OptModel& model, const std::vector<WrittenFile>& mats,
         stats.matPaths.push_back(mat.path);
         stats.bytesWritten += mat.bytes;
     }
+}
+
+// What the files of one run share. The order-dependent decisions (the prefixes) are
+// taken in each file's turn of `order`, one file at a time.
+struct Batch {
+    const RunSettings& settings;
+    const std::vector<std::string>& inputs;
+    const ColourMap* colourMap;  // only with texture support
+    BatchOrder order;
+    PrefixRegistry prefixes;
+};
+
+// The outputs a file writes, as BatchOrder names them: its 3DO path and, with textures,
+// its material prefix (compared as the registry compares prefixes), which stands for all of
+// its MAT files.
+std::vector<std::string> OutputsOf(const Batch& batch, const OptModel& model,
+                                   const std::string& outputKey, const std::string& prefix) {
+    std::vector<std::string> outputs = {"3do " + outputKey};
+    if (batch.colourMap != nullptr && !model.textures.empty())
+        outputs.push_back("mat " + Lower(prefix));
+    return outputs;
+}
+
+// The road of one file: load, geometry (and fitting), its turn for what depends on the
+// earlier files, then the MAT files and the 3DO file, once every earlier file that writes
+// one of them has. `stageDone` is called after each stage, `StagesPerFile` times in all.
+FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>& stageDone) {
+    const RunSettings& settings = batch.settings;
+    const auto start = std::chrono::steady_clock::now();
+    FileOutcome outcome;
+    outcome.inputPath = batch.inputs[index];
+    outcome.outputPath = OutputPathFor(outcome.inputPath, settings.outputDir);
+    const int stages = StagesPerFile(settings);
+    if (SameFile(outcome.inputPath, outcome.outputPath)) {
+        // Nothing is read or written: the input stays as it is.
+        outcome.model3do = Fail(Failure::OutputIsInput);
+        batch.order.TakeTurn(index, [] { return std::vector<std::string>(); });
+        batch.order.DoneWriting(index);
+        for (int s = 0; s < stages; ++s)
+            stageDone();
+    } else {
+        OptModel model;
+        model.textureGroup = settings.textureGroup;
+        model.lodCount = 1;
+        model.paletteOffset = settings.paletteOffset;
+        model.readPixels = settings.allowTextures;
+
+        outcome.load = LoadInput(model, outcome.inputPath);
+        const bool loadedTextures = !model.textures.empty();
+        stageDone();
+        // Nothing of a file that is not an OPT model is written, not even a 3DO of empty
+        // meshes: the 3DO fails for the reason the load did, so no front end reports it.
+        const bool notOpt = outcome.load.failure == Failure::NotOpt;
+        if (!notOpt) {
+            model.ConvertGeometry(settings.scale);
+            if (settings.fitEngine) {
+                FitReport fitted = FitToEngine(model, settings.maxGeo);
+                outcome.fitChanges = std::move(fitted.changes);
+                outcome.fitTally = fitted.tally;
+            }
+            stageDone();
+        }
+
+        const std::string outputKey = CanonicalPath(outcome.outputPath);
+        std::string prefix;
+        const std::vector<size_t> earlierWriters = batch.order.TakeTurn(index, [&] {
+            prefix = ChoosePrefix(settings, batch.prefixes, loadedTextures, outcome);
+            return notOpt ? std::vector<std::string>() : OutputsOf(batch, model, outputKey, prefix);
+        });
+
+        if (notOpt) {
+            outcome.model3do = outcome.load;
+            batch.order.DoneWriting(index);
+            for (int s = 1; s < stages; ++s)
+                stageDone();
+        } else {
+            batch.order.WaitForWriters(earlierWriters);
+            std::vector<WrittenFile> mats;
+            if (batch.colourMap != nullptr) {
+                mats = WriteMATs(model, *batch.colourMap, prefix, settings.matDir, settings.dither);
+                for (const WrittenFile& mat : mats) {
+                    if (!mat.result.ok()) outcome.matFailures.push_back({mat.path, mat.result});
+                }
+                stageDone();
+            }
+            const WrittenFile written3do =
+                Write3DO(model, outcome.outputPath, prefix, settings.maxGeo);
+            batch.order.DoneWriting(index);
+            outcome.model3do = written3do.result;
+            if (outcome.model3do.ok()) {
+                outcome.limitWarnings = CheckEngineLimits(model, settings.maxGeo);
+                for (const LimitWarning& name : CheckNameLength(BaseName(outcome.outputPath)))
+                    outcome.limitWarnings.push_back(name);
+            }
+            CountWork(model, mats, written3do, outcome);
+            stageDone();
+        }
+    }  // the model and everything it owns is released here
+    outcome.stats.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return outcome;
 }
 
 }  // namespace
@@ -170,69 +279,34 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
     const size_t steps = inputFiles.size() * static_cast<size_t>(stages);
     progress.SetRange(0, static_cast<uint16_t>(steps & 0xFFFF));
 
-    PrefixRegistry prefixes;
-    std::map<std::string, std::string> outputUsers;  // each 3DO path with its first input
-    report.files.reserve(inputFiles.size());
-    for (const std::string& input : inputFiles) {
-        const auto start = std::chrono::steady_clock::now();
-        FileOutcome outcome;
-        outcome.inputPath = input;
-        outcome.outputPath = OutputPathFor(input, settings.outputDir);
-        if (SameFile(input, outcome.outputPath)) {
-            // Nothing is read or written: the input stays as it is.
-            outcome.model3do = Fail(Failure::OutputIsInput);
-            for (int s = 0; s < stages; ++s)
-                progress.Step();
-        } else {
-            OptModel model;
-            model.textureGroup = settings.textureGroup;
-            model.lodCount = 1;
-            model.paletteOffset = settings.paletteOffset;
-            model.readPixels = settings.allowTextures;
-
-            outcome.load = LoadInput(model, input);
-            const std::string prefix =
-                ChoosePrefix(settings, prefixes, !model.textures.empty(), outcome);
-            progress.Step();
-            if (outcome.load.failure == Failure::NotOpt) {
-                // Nothing of it is written, not even a 3DO of empty meshes: the 3DO
-                // fails for the reason the load did, so no front end reports it written.
-                outcome.model3do = outcome.load;
-                for (int s = 1; s < stages; ++s)
-                    progress.Step();
-            } else {
-                model.ConvertGeometry(settings.scale);
-                if (settings.fitEngine) {
-                    FitReport fitted = FitToEngine(model, settings.maxGeo);
-                    outcome.fitChanges = std::move(fitted.changes);
-                    outcome.fitTally = fitted.tally;
-                }
-                progress.Step();
-                std::vector<WrittenFile> mats;
-                if (colourMap) {
-                    mats = WriteMATs(model, *colourMap, prefix, settings.matDir, settings.dither);
-                    for (const WrittenFile& mat : mats) {
-                        if (!mat.result.ok()) outcome.matFailures.push_back({mat.path, mat.result});
-                    }
-                    progress.Step();
-                }
-                const WrittenFile written3do =
-                    Write3DO(model, outcome.outputPath, prefix, settings.maxGeo);
-                outcome.model3do = written3do.result;
-                if (outcome.model3do.ok()) {
-                    outcome.limitWarnings = CheckEngineLimits(model, settings.maxGeo);
-                    for (const LimitWarning& name : CheckNameLength(BaseName(outcome.outputPath)))
-                        outcome.limitWarnings.push_back(name);
-                    NoteOutputUser(outputUsers, outcome);
-                }
-                CountWork(model, mats, written3do, outcome);
-                progress.Step();
-            }
-        }  // the model and everything it owns is released before the next file
-        outcome.stats.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Batch batch{settings, inputFiles, colourMap.get(), BatchOrder(inputFiles.size()), {}};
+    std::map<std::string, std::string> outputUsers;  // each 3DO path with its latest input
+    const auto reportFile = [&](FileOutcome& outcome) {
+        if (outcome.model3do.ok()) NoteOutputUser(outputUsers, outcome);
         progress.FileDone(outcome);
         report.files.push_back(std::move(outcome));
+    };
+    report.files.reserve(inputFiles.size());
+
+    const size_t jobs =
+        std::min(static_cast<size_t>(std::max(settings.jobs, 1)), inputFiles.size());
+    if (jobs <= 1) {
+        for (size_t index = 0; index < inputFiles.size(); ++index) {
+            FileOutcome outcome = ConvertFile(batch, index, [&] { progress.Step(); });
+            reportFile(outcome);
+        }
+    } else {
+        // Each file's outcome waits in its slot until the files before it are reported; the
+        // progress calls are those of one file at a time, only later.
+        std::vector<FileOutcome> outcomes(inputFiles.size());
+        ConvertInParallel(
+            inputFiles.size(), jobs, batch.order,
+            [&](size_t index) { outcomes[index] = ConvertFile(batch, index, [] {}); },
+            [&](size_t index) {
+                for (int s = 0; s < stages; ++s)
+                    progress.Step();
+                reportFile(outcomes[index]);
+            });
     }
 
     progress.SetPosition(0);
