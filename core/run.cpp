@@ -106,18 +106,13 @@ std::string ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, 
     return outcome.materialPrefix;
 }
 
-// The path as one file is named whichever way a batch spells it; the path itself when that
-// cannot be worked out.
-std::string CanonicalPath(const std::string& path) {
-    std::error_code error;
-    std::string canonical = std::filesystem::weakly_canonical(path, error).string();
-    return error ? path : canonical;
-}
-
 // Records the input that wrote the outcome's 3DO file, and notes the earlier input whose
 // file it replaced. The same input given twice replaces nothing of value.
 void NoteOutputUser(std::map<std::string, std::string>& users, FileOutcome& outcome) {
-    const auto [found, added] = users.emplace(CanonicalPath(outcome.outputPath), outcome.inputPath);
+    std::error_code error;
+    std::string key = std::filesystem::weakly_canonical(outcome.outputPath, error).string();
+    if (error) key = outcome.outputPath;
+    const auto [found, added] = users.emplace(key, outcome.inputPath);
     if (added || SameFile(found->second, outcome.inputPath)) return;
     outcome.outputClashWith = found->second;
     found->second = outcome.inputPath;
@@ -142,6 +137,17 @@ void CountWork(const OptModel& model, const std::vector<WrittenFile>& mats,
     }
 }
 
+// The folder entry that a write of `path` replaces, named the same way however the batch
+// spells the path: its folder resolved, its own name kept, since an output replaces a link
+// of its name rather than writing through it.
+std::string OutputEntry(const std::string& path) {
+    const std::filesystem::path entry(path);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(
+        entry.has_parent_path() ? entry.parent_path() : std::filesystem::path("."), error);
+    return error ? path : (folder / entry.filename()).string();
+}
+
 // What the files of one run share. The order-dependent decisions (the prefixes) are
 // taken in each file's turn of `order`, one file at a time.
 struct Batch {
@@ -152,12 +158,12 @@ struct Batch {
     PrefixRegistry prefixes;
 };
 
-// The outputs a file writes, as BatchOrder names them: its 3DO path and, with textures,
-// its material prefix (compared as the registry compares prefixes), which stands for all of
-// its MAT files.
+// The outputs a file writes, as BatchOrder names them: its 3DO file and, with textures, its
+// material prefix (compared as the registry compares prefixes), which stands for all of its
+// MAT files in the batch's one MAT folder.
 std::vector<std::string> OutputsOf(const Batch& batch, const OptModel& model,
-                                   const std::string& outputKey, const std::string& prefix) {
-    std::vector<std::string> outputs = {"3do " + outputKey};
+                                   const std::string& entry3do, const std::string& prefix) {
+    std::vector<std::string> outputs = {"3do " + entry3do};
     if (batch.colourMap != nullptr && !model.textures.empty())
         outputs.push_back("mat " + Lower(prefix));
     return outputs;
@@ -203,11 +209,11 @@ FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>&
             stageDone();
         }
 
-        const std::string outputKey = CanonicalPath(outcome.outputPath);
+        const std::string entry3do = OutputEntry(outcome.outputPath);
         std::string prefix;
         const std::vector<size_t> earlierWriters = batch.order.TakeTurn(index, [&] {
             prefix = ChoosePrefix(settings, batch.prefixes, loadedTextures, outcome);
-            return notOpt ? std::vector<std::string>() : OutputsOf(batch, model, outputKey, prefix);
+            return notOpt ? std::vector<std::string>() : OutputsOf(batch, model, entry3do, prefix);
         });
 
         if (notOpt) {

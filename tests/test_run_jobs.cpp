@@ -115,6 +115,9 @@ BatchResult ConvertOrderedBatch(int jobs, bool uniqueMatNames) {
     settings.uniqueMatNames = uniqueMatNames;
     settings.jobs = jobs;
     std::filesystem::create_directories("out");
+    // The two inputs' 3DO file is first a link: the first write replaces the link itself.
+    WriteFileText("kept.3do", "kept");
+    std::filesystem::create_symlink("../kept.3do", "out/twin.3do");
     TranscriptProgress progress;
     const RunReport report = RunConversion(settings, WriteOrderedBatch(), progress);
     EXPECT_EQ(report.files.size(), 8u);
@@ -130,6 +133,7 @@ TEST(RunConversionJobs, FourJobsWriteAndReportWhatOneFileAtATimeDoes) {
         // unless it was given names of its own.
         const std::vector<uint8_t>& twin = one.files.at("./out/twin.3do");
         EXPECT_NE(std::string(twin.begin(), twin.end()).find("MATERIALS 1\r\n"), std::string::npos);
+        EXPECT_EQ(one.files.at("./kept.3do"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
         EXPECT_EQ(one.files.at("./ship_00000.mat").size(), unique ? 140u + 256 * 256 : 140u + 64);
         EXPECT_EQ(one.files.count("./shi1_00000.mat"), unique ? 1u : 0u);
 
