@@ -10,6 +10,7 @@
 #include "bench/large_model.h"
 #include "core/model.h"
 #include "textures/colour_map.h"
+#include "textures/mat_writer.h"
 #include "writer3do/writer3do.h"
 
 namespace {
@@ -88,7 +89,7 @@ void BM_WholeConversion(benchmark::State& state) {
         OptModel model;
         model.LoadOpt(input.c_str());
         model.ConvertGeometry(0.00243902f);
-        benchmark::DoNotOptimize(model.Write3DO(output.c_str(), 3));
+        benchmark::DoNotOptimize(kesh::Write3DO(model, output, "larg", 3));
     }
     const size_t size = std::filesystem::file_size(output);
     Publish(state, size);
@@ -109,7 +110,7 @@ void BM_WriteMATs(benchmark::State& state) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(model.WriteMATs(colourMap, "large.3do"));
+        benchmark::DoNotOptimize(kesh::WriteMATs(model, colourMap, "larg"));
     }
     size_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir))

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     std::string scaleText = kesh::kDefaultScaleText;
     std::string groupText = "red";
     std::string maxGeoText = kesh::kDefaultMaxGeoText;
+    std::string jobsText = std::to_string(kesh::DefaultJobs());
     bool noXwa = false;
     bool textures = false;
     bool fitEngine = false;
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
                  "--fit-engine made, and the summary")
         ->excludes(quietOption);
     app.add_flag("--strict", strict, "Any warning makes the exit status 1");
+    app.add_option("-j,--jobs", jobsText,
+                   "Files to convert at once, each on one thread (default: one per processor)");
     app.add_option("--report", reportPath,
                    "Write a JSON report of the run to this file ('-': standard output)");
     app.add_option("FILE", arguments, "OPT files to convert (and folders, with -r)")->required();
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
     }
     settings.textureGroup = *group;
     for (const std::string& problem :
-         {kesh::ScaleProblem(scaleText), kesh::MaxGeoProblem(maxGeoText)}) {
+         {kesh::ScaleProblem(scaleText), kesh::MaxGeoProblem(maxGeoText),
+          kesh::JobsProblem(jobsText)}) {
         if (problem.empty()) continue;
         std::fprintf(stderr, "kesh-convert: %s\n", problem.c_str());
         return kExitUsage;
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
     settings.outputDir = outputDir;
     settings.matDir = textures ? matDir : std::string();
     settings.uniqueMatNames = uniqueMatNames;
+    settings.jobs = kesh::TextToInt(jobsText);
 
     std::vector<std::string> runWarnings;
     if (colourMapOption->count() > 0 && !textures) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "core/output_file.h"
 #include "core/platform.h"
@@ -61,6 +62,23 @@ std::string MaxGeoProblem(const std::string& text) {
         return "--max-geo '" + text + "' is out of range" + example;
     }
     return {};
+}
+
+std::string JobsProblem(const std::string& text) {
+    const std::string example = ": give the number of files to convert at once, such as 2";
+    if (!IsWholeNumberText(text, true))
+        return "--jobs '" + text + "' is not a whole number" + example;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < 1 || value > std::numeric_limits<int32_t>::max()) {
+        return "--jobs '" + text + "' is out of range" + example;
+    }
+    return {};
+}
+
+int DefaultJobs() {
+    // 0 when the number of processors is not known.
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 std::string MaxGeoWarning(int32_t maxGeo) {

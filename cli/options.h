@@ -26,6 +26,13 @@ std::string ScaleProblem(const std::string& text);
 // when it is one; a negative value means every geometry set.
 std::string MaxGeoProblem(const std::string& text);
 
+// Why `text` is refused as the value of -j/--jobs: it is not wholly a decimal integer, or
+// it is below 1 or beyond the 32-bit range. Empty when it is a number of files at once.
+std::string JobsProblem(const std::string& text);
+
+// The number of files converted at once without -j: one per processor, at least 1.
+int DefaultJobs();
+
 // A warning for a --max-geo value that writes no geometry set at all; empty otherwise.
 std::string MaxGeoWarning(int32_t maxGeo);
 

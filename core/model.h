@@ -17,8 +17,6 @@
 
 namespace kesh {
 
-class ColourMap;
-
 // Palette offsets inside a texture's block of 512-byte palettes.
 inline constexpr int32_t kXwaPaletteOffset = 3584;    // the 8th palette
 inline constexpr int32_t kPlainPaletteOffset = 7680;  // the 16th palette
@@ -109,7 +107,8 @@ struct Texture {
 };
 
 // The model of one OPT file and its conversion stages. The stages live in the subsystems:
-// the reader in opt/, the geometry pass in geometry/, the writers in textures/ and writer3do/.
+// the reader in opt/, the geometry pass in geometry/; the writers, WriteMATs and Write3DO,
+// are declared in their own folders' headers (textures/mat_writer.h, writer3do/writer3do.h).
 struct OptModel {
     std::vector<OptNode> nodes;
     std::vector<OptMesh> meshes;
@@ -123,9 +122,6 @@ struct OptModel {
     // that writes none leaves them in the file, and everything else the model holds (the
     // texture sizes and palettes included) and the load's result are the same either way.
     bool readPixels = true;
-    // The material-name prefix of both writers when not empty (four characters that need no
-    // replacing); empty: taken from the output base name by the material-name rule.
-    std::string materialPrefix;
     float radius = 0.0f;
     // The material index written for a face without a texture.
     int32_t untexturedMaterial = 0;
@@ -140,21 +136,6 @@ struct OptModel {
     // Builds `lodMeshes` (one list of meshes per LOD level, one mesh per source mesh) and
     // `radius` from `meshes`, scaling vertices by `scale` with the Y axis negated.
     void ConvertGeometry(float scale);
-
-    // Writes every texture as a MAT file named by the material-name rule from the base name
-    // of `outputPath` (or from `materialPrefix`), into `directory`, or into the current
-    // directory when that is empty. Returns the files that could not be written; each failed
-    // file leaves no partial file behind. With `dither` each image is quantised by error
-    // diffusion instead of colour by colour.
-    std::vector<OutputFailure> WriteMATs(const ColourMap& colourMap, const char* outputPath,
-                                         std::string_view directory = {},
-                                         bool dither = false) const;
-
-    // Writes the 3DO text file at `outputPath` with at most `maxGeo` geometry sets (any value
-    // from the number of sets upwards, and any negative value, writes every set). Writes no
-    // file when the first geometry set holds no mesh. The file appears whole or not at all:
-    // an earlier file at the path survives any failure.
-    StageResult Write3DO(const char* outputPath, int32_t maxGeo) const;
 };
 
 // The number of geometry sets written for `maxGeo` when the model has `setCount`: maxGeo

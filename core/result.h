@@ -49,6 +49,14 @@ struct OutputFailure {
     StageResult result;
 };
 
+// What a writer did with one output file: its path, the bytes it now holds (0 unless it was
+// written), and the result.
+struct WrittenFile {
+    std::string path;
+    int64_t bytes = 0;
+    StageResult result;
+};
+
 inline StageResult Fail(Failure failure, int systemError = 0) {
     StageResult r;
     r.failure = failure;

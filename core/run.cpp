@@ -1,20 +1,25 @@
 #include "core/run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "core/batch_order.h"
 #include "core/model.h"
 #include "core/platform.h"
 #include "core/read_file.h"
 #include "fit/fit.h"
 #include "opt/opt_check.h"
 #include "textures/colour_map.h"
+#include "textures/mat_writer.h"
 #include "writer3do/material_name.h"
+#include "writer3do/writer3do.h"
 
 namespace kesh {
 
@@ -84,25 +89,26 @@ class PrefixRegistry {
     std::map<std::string, std::string> users_;
 };
 
-// Chooses the material prefix of a loaded model with textures: the one its output name
-// gives, or with unique names a free one when an earlier file used that.
-void ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, OptModel& model,
-                  FileOutcome& outcome) {
-    if (model.textures.empty()) return;
-    outcome.materialPrefix = MaterialPrefix(BaseName(outcome.outputPath));
+// Chooses the material prefix of the writers: the one the output name gives, or, for a model
+// with textures and unique names asked for, a free one when an earlier file used that.
+std::string ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, bool hasTextures,
+                         FileOutcome& outcome) {
+    std::string own = MaterialPrefix(BaseName(outcome.outputPath));
+    if (!hasTextures) return own;
+    outcome.materialPrefix = own;
     // The same input given twice writes the same MAT files again: no clash.
     const std::string* earlier = prefixes.UserOf(outcome.materialPrefix);
     if (earlier != nullptr && !SameFile(*earlier, outcome.inputPath)) {
         outcome.materialNamesClashWith = *earlier;
-        const std::string own =
+        const std::string free =
             settings.uniqueMatNames ? prefixes.FreeVariant(outcome.materialPrefix) : std::string();
-        if (!own.empty()) {
-            outcome.materialPrefix = own;
+        if (!free.empty()) {
+            outcome.materialPrefix = free;
             outcome.materialPrefixChanged = true;
-            model.materialPrefix = own;
         }
     }
     prefixes.Add(outcome.materialPrefix, outcome.inputPath);
+    return outcome.materialPrefix;
 }
 
 // Records the input that wrote the outcome's 3DO file, and notes the earlier input whose
@@ -120,13 +126,9 @@ void NoteOutputUser(std::map<std::string, std::string>& users, FileOutcome& outc
     found->second = outcome.inputPath;
 }
 
-int64_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(PathFromUtf8(path), error);
-    return error ? 0 : static_cast<int64_t>(size);
-}
-
-void CountWork(const OptModel& model, const RunSettings& settings, FileOutcome& outcome) {
+// Counts what was read, and what the writers say they wrote.
+void CountWork(const OptModel& model, const std::vector<WrittenFile>& mats,
+               const WrittenFile& model3do, FileOutcome& outcome) {
     FileStats& stats = outcome.stats;
     if (!outcome.load.ok()) return;  // nothing was read, and so nothing written
     stats.meshes = static_cast<int64_t>(model.meshes.size());
@@ -134,21 +136,126 @@ void CountWork(const OptModel& model, const RunSettings& settings, FileOutcome& 
         stats.faces += static_cast<int64_t>(mesh.faces.size());
     stats.levels = static_cast<int64_t>(model.lodMeshes.size());
     stats.textures = static_cast<int64_t>(model.textures.size());
-    if (outcome.model3do.ok()) stats.bytesWritten += FileSize(outcome.outputPath);
-    if (!settings.allowTextures) return;
-    std::string folder = settings.matDir;
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const std::string_view names = MaterialSource(model, BaseName(outcome.outputPath));
-    for (size_t i = 0; i < model.textures.size(); ++i) {
-        const std::string name = folder + MaterialName(names, static_cast<int32_t>(i));
-        bool failed = false;
-        for (const OutputFailure& failure : outcome.matFailures)
-            failed = failed || failure.path == name;
-        if (failed) continue;
+    if (model3do.result.ok()) stats.bytesWritten += model3do.bytes;
+    for (const WrittenFile& mat : mats) {
+        if (!mat.result.ok()) continue;
         ++stats.matFiles;
-        stats.matPaths.push_back(name);
-        stats.bytesWritten += FileSize(name);
+        stats.matPaths.push_back(mat.path);
+        stats.bytesWritten += mat.bytes;
     }
+}
+
+// The folder entry that a write of `path` replaces, named the same way however the batch
+// spells the path: its folder resolved, its own name kept, since an output replaces a link
+// of its name rather than writing through it; in the form in which two names of one file
+// compare equal (on Windows whatever their case).
+std::string OutputEntry(const std::string& path) {
+    const std::filesystem::path entry = PathFromUtf8(path);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(
+        entry.has_parent_path() ? entry.parent_path() : std::filesystem::path("."), error);
+    return FileNameKey(error ? path : Utf8FromPath(folder / entry.filename()));
+}
+
+// What the files of one run share. The order-dependent decisions (the prefixes) are
+// taken in each file's turn of `order`, one file at a time.
+struct Batch {
+    const RunSettings& settings;
+    const std::vector<std::string>& inputs;
+    const ColourMap* colourMap;  // only with texture support
+    BatchOrder order;
+    PrefixRegistry prefixes;
+};
+
+// The outputs a file writes, as BatchOrder names them: its 3DO file and, with textures, its
+// material prefix (compared as the registry compares prefixes), which stands for all of its
+// MAT files in the batch's one MAT folder.
+std::vector<std::string> OutputsOf(const Batch& batch, const OptModel& model,
+                                   const std::string& entry3do, const std::string& prefix) {
+    std::vector<std::string> outputs = {"3do " + entry3do};
+    if (batch.colourMap != nullptr && !model.textures.empty())
+        outputs.push_back("mat " + Lower(prefix));
+    return outputs;
+}
+
+// The road of one file: load, geometry (and fitting), its turn for what depends on the
+// earlier files, then the MAT files and the 3DO file, once every earlier file that writes
+// one of them has. `stageDone` is called after each stage, `StagesPerFile` times in all.
+FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>& stageDone) {
+    const RunSettings& settings = batch.settings;
+    const auto start = std::chrono::steady_clock::now();
+    FileOutcome outcome;
+    outcome.inputPath = batch.inputs[index];
+    outcome.outputPath = OutputPathFor(outcome.inputPath, settings.outputDir);
+    const int stages = StagesPerFile(settings);
+    if (SameFile(outcome.inputPath, outcome.outputPath)) {
+        // Nothing is read or written: the input stays as it is.
+        outcome.model3do = Fail(Failure::OutputIsInput);
+        batch.order.TakeTurn(index, [] { return std::vector<std::string>(); });
+        batch.order.DoneWriting(index);
+        for (int s = 0; s < stages; ++s)
+            stageDone();
+    } else {
+        OptModel model;
+        model.textureGroup = settings.textureGroup;
+        model.lodCount = 1;
+        model.paletteOffset = settings.paletteOffset;
+        model.readPixels = settings.allowTextures;
+
+        outcome.load = LoadInput(model, outcome.inputPath);
+        const bool loadedTextures = !model.textures.empty();
+        stageDone();
+        // Nothing of a file that is not an OPT model is written, not even a 3DO of empty
+        // meshes: the 3DO fails for the reason the load did, so no front end reports it.
+        const bool notOpt = outcome.load.failure == Failure::NotOpt;
+        if (!notOpt) {
+            model.ConvertGeometry(settings.scale);
+            if (settings.fitEngine) {
+                FitReport fitted = FitToEngine(model, settings.maxGeo);
+                outcome.fitChanges = std::move(fitted.changes);
+                outcome.fitTally = fitted.tally;
+            }
+            stageDone();
+        }
+
+        const std::string entry3do = OutputEntry(outcome.outputPath);
+        std::string prefix;
+        const std::vector<size_t> earlierWriters = batch.order.TakeTurn(index, [&] {
+            prefix = ChoosePrefix(settings, batch.prefixes, loadedTextures, outcome);
+            return notOpt ? std::vector<std::string>() : OutputsOf(batch, model, entry3do, prefix);
+        });
+
+        if (notOpt) {
+            outcome.model3do = outcome.load;
+            batch.order.DoneWriting(index);
+            for (int s = 1; s < stages; ++s)
+                stageDone();
+        } else {
+            batch.order.WaitForWriters(earlierWriters);
+            std::vector<WrittenFile> mats;
+            if (batch.colourMap != nullptr) {
+                mats = WriteMATs(model, *batch.colourMap, prefix, settings.matDir, settings.dither);
+                for (const WrittenFile& mat : mats) {
+                    if (!mat.result.ok()) outcome.matFailures.push_back({mat.path, mat.result});
+                }
+                stageDone();
+            }
+            const WrittenFile written3do =
+                Write3DO(model, outcome.outputPath, prefix, settings.maxGeo);
+            batch.order.DoneWriting(index);
+            outcome.model3do = written3do.result;
+            if (outcome.model3do.ok()) {
+                outcome.limitWarnings = CheckEngineLimits(model, settings.maxGeo);
+                for (const LimitWarning& name : CheckNameLength(BaseName(outcome.outputPath)))
+                    outcome.limitWarnings.push_back(name);
+            }
+            CountWork(model, mats, written3do, outcome);
+            stageDone();
+        }
+    }  // the model and everything it owns is released here
+    outcome.stats.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return outcome;
 }
 
 }  // namespace
@@ -187,63 +294,34 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
     const size_t steps = inputFiles.size() * static_cast<size_t>(stages);
     progress.SetRange(0, static_cast<uint16_t>(steps & 0xFFFF));
 
-    PrefixRegistry prefixes;
-    std::map<std::string, std::string> outputUsers;  // each 3DO path with its first input
-    report.files.reserve(inputFiles.size());
-    for (const std::string& input : inputFiles) {
-        const auto start = std::chrono::steady_clock::now();
-        FileOutcome outcome;
-        outcome.inputPath = input;
-        outcome.outputPath = OutputPathFor(input, settings.outputDir);
-        if (SameFile(input, outcome.outputPath)) {
-            // Nothing is read or written: the input stays as it is.
-            outcome.model3do = Fail(Failure::OutputIsInput);
-            for (int s = 0; s < stages; ++s)
-                progress.Step();
-        } else {
-            OptModel model;
-            model.textureGroup = settings.textureGroup;
-            model.lodCount = 1;
-            model.paletteOffset = settings.paletteOffset;
-            model.readPixels = settings.allowTextures;
-
-            outcome.load = LoadInput(model, input);
-            ChoosePrefix(settings, prefixes, model, outcome);
-            progress.Step();
-            if (outcome.load.failure == Failure::NotOpt) {
-                // Nothing of it is written, not even a 3DO of empty meshes: the 3DO
-                // fails for the reason the load did, so no front end reports it written.
-                outcome.model3do = outcome.load;
-                for (int s = 1; s < stages; ++s)
-                    progress.Step();
-            } else {
-                model.ConvertGeometry(settings.scale);
-                if (settings.fitEngine) {
-                    FitReport fitted = FitToEngine(model, settings.maxGeo);
-                    outcome.fitChanges = std::move(fitted.changes);
-                    outcome.fitTally = fitted.tally;
-                }
-                progress.Step();
-                if (colourMap) {
-                    outcome.matFailures = model.WriteMATs(*colourMap, outcome.outputPath.c_str(),
-                                                          settings.matDir, settings.dither);
-                    progress.Step();
-                }
-                outcome.model3do = model.Write3DO(outcome.outputPath.c_str(), settings.maxGeo);
-                if (outcome.model3do.ok()) {
-                    outcome.limitWarnings = CheckEngineLimits(model, settings.maxGeo);
-                    for (const LimitWarning& name : CheckNameLength(BaseName(outcome.outputPath)))
-                        outcome.limitWarnings.push_back(name);
-                    NoteOutputUser(outputUsers, outcome);
-                }
-                CountWork(model, settings, outcome);
-                progress.Step();
-            }
-        }  // the model and everything it owns is released before the next file
-        outcome.stats.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Batch batch{settings, inputFiles, colourMap.get(), BatchOrder(inputFiles.size()), {}};
+    std::map<std::string, std::string> outputUsers;  // each 3DO path with its latest input
+    const auto reportFile = [&](FileOutcome& outcome) {
+        if (outcome.model3do.ok()) NoteOutputUser(outputUsers, outcome);
         progress.FileDone(outcome);
         report.files.push_back(std::move(outcome));
+    };
+    report.files.reserve(inputFiles.size());
+
+    const size_t jobs =
+        std::min(static_cast<size_t>(std::max(settings.jobs, 1)), inputFiles.size());
+    if (jobs <= 1) {
+        for (size_t index = 0; index < inputFiles.size(); ++index) {
+            FileOutcome outcome = ConvertFile(batch, index, [&] { progress.Step(); });
+            reportFile(outcome);
+        }
+    } else {
+        // Each file's outcome waits in its slot until the files before it are reported; the
+        // progress calls are those of one file at a time, only later.
+        std::vector<FileOutcome> outcomes(inputFiles.size());
+        ConvertInParallel(
+            inputFiles.size(), jobs, batch.order,
+            [&](size_t index) { outcomes[index] = ConvertFile(batch, index, [] {}); },
+            [&](size_t index) {
+                for (int s = 0; s < stages; ++s)
+                    progress.Step();
+                reportFile(outcomes[index]);
+            });
     }
 
     progress.SetPosition(0);

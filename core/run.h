@@ -1,5 +1,6 @@
 // The conversion run: a batch of OPT files through load, geometry, MAT files (with texture
-// support) and the 3DO file, one model at a time, with a progress step after every stage.
+// support) and the 3DO file, each file along one road on one thread, with a progress step
+// after every stage. One file at a time unless the settings ask for more.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +92,19 @@ StageResult CheckColourMap(const RunSettings& settings);
 // Stages per file: 4 with texture support, 3 without.
 int StagesPerFile(const RunSettings& settings);
 
-// Converts every file of `inputFiles` in order. The run goes on after any failure; the
-// report says what happened to each file.
+// Converts every file of `inputFiles`. The run goes on after any failure; the report says
+// what happened to each file.
+//
+// With `settings.jobs` 1 (or less) the files are converted one after the other on the
+// calling thread, and `progress` steps as each stage ends. With more, up to that many
+// worker threads convert a file each, each holding one model; what depends on the order of
+// the batch (the material prefixes and their clashes, whose 3DO file replaced whose) is
+// decided in input order, files that write the same 3DO or MAT files write them in input
+// order, and `progress` is called on the calling thread only, a file at a time in input
+// order, with each file's steps just before its FileDone. The files written, the report
+// and the calls on `progress` are then those of one file at a time; only the timings
+// differ. An exception from a file's conversion is thrown from here at that file's turn to
+// be reported, once the files in flight are done.
 RunReport RunConversion(const RunSettings& settings, const std::vector<std::string>& inputFiles,
                         Progress& progress);
 

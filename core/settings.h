@@ -29,6 +29,7 @@ struct RunSettings {
     bool uniqueMatNames = false;
     bool fitEngine = false;  // fit every model to the target engine's limits
     bool dither = false;     // MAT images by error diffusion rather than per palette entry
+    int jobs = 1;            // files converted at once; 1: one after the other on one thread
 };
 
 // The text as the C library's atoi reads it in the C locale: leading white space, an

@@ -151,10 +151,12 @@ void CheckFittedModel(const kesh::OptModel& model) {
 uint64_t WriteAndCheckMats(const kesh::OptModel& model) {
     static const kesh::ColourMap colourMap = TestColourMap();
     const InScratchDirectory scratch;
-    const std::vector<kesh::OutputFailure> failures = model.WriteMATs(colourMap, kOutputPath);
-    Require(failures.empty(), "MAT files written in the scratch directory");
-    uint64_t total = 0;
     const std::string_view base = kesh::BaseName(kOutputPath);
+    for (const kesh::WrittenFile& file :
+         kesh::WriteMATs(model, colourMap, kesh::MaterialPrefix(base))) {
+        Require(file.result.ok(), "MAT files written in the scratch directory");
+    }
+    uint64_t total = 0;
     for (size_t i = 0; i < model.textures.size(); ++i) {
         const std::string name = kesh::MaterialName(base, static_cast<int32_t>(i));
         struct stat info {};

@@ -20,6 +20,7 @@
 #include "core/model.h"
 #include "support/opt_builder.h"
 #include "support/test_models.h"
+#include "writer3do/material_name.h"
 #include "writer3do/writer3do.h"
 
 namespace {
@@ -182,7 +183,8 @@ bool Write3doSeed(const std::string& dir, const Seed& opt) {
     (void)model.LoadOptBytes(opt.bytes);
     model.ConvertGeometry(0.01f);
     const std::string path = dir + "/" + opt.name + ".3do";
-    const kesh::StageResult written = model.Write3DO(path.c_str(), -1);
+    const kesh::StageResult written =
+        kesh::Write3DO(model, path, kesh::MaterialPrefix(opt.name), -1).result;
     if (!written) std::fprintf(stderr, "make_fuzz_seeds: cannot write %s\n", path.c_str());
     return written.ok();
 }

@@ -241,12 +241,13 @@ TEST(ColourMapSearch, NamesTheFirstFewFoldersItLookedIn) {
               "--colour-map FILE");
 }
 
-TEST(KeshConvert, RefusesAScaleOrMaxGeoThatIsNotWhollyANumberBeforeWritingAnything) {
+TEST(KeshConvert, RefusesAScaleMaxGeoOrJobsThatIsNotWhollyANumberBeforeWritingAnything) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
     const std::string scaleHint = ": give one such as 0.00243902 or 2.5e-3\n";
     const std::string maxGeoHint =
         ": give the most geometry sets to write, such as 3, or -1 for all\n";
+    const std::string jobsHint = ": give the number of files to convert at once, such as 2\n";
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"--scale abc", "--scale 'abc' is not a number" + scaleHint},
         {"--scale 1,5", "--scale '1,5' is not a number" + scaleHint},
@@ -260,6 +261,10 @@ TEST(KeshConvert, RefusesAScaleOrMaxGeoThatIsNotWhollyANumberBeforeWritingAnythi
         {"--max-geo 1.5", "--max-geo '1.5' is not a whole number" + maxGeoHint},
         {"--max-geo 0x3", "--max-geo '0x3' is not a whole number" + maxGeoHint},
         {"--max-geo 3000000000", "--max-geo '3000000000' is out of range" + maxGeoHint},
+        {"-j two", "--jobs 'two' is not a whole number" + jobsHint},
+        {"--jobs 1.5", "--jobs '1.5' is not a whole number" + jobsHint},
+        {"-j 0", "--jobs '0' is out of range" + jobsHint},
+        {"--jobs=-2", "--jobs '-2' is out of range" + jobsHint},
     };
     for (const auto& [options, message] : refused) {
         const Result r = RunKesh(options + " ship.opt", dir.path());
@@ -271,7 +276,7 @@ TEST(KeshConvert, RefusesAScaleOrMaxGeoThatIsNotWhollyANumberBeforeWritingAnythi
     // Numbers in any form the C library reads, blanks around them, a negative --max-geo.
     for (const char* options :
          {"--scale 1e-3", "--scale .5", "--scale +2", "--scale 0x1p-8", "--scale ' 0.25 '",
-          "--max-geo=-1", "--max-geo ' 3'", "--max-geo +2"}) {
+          "--max-geo=-1", "--max-geo ' 3'", "--max-geo +2", "-j 1", "--jobs ' 7'"}) {
         const Result r = RunKesh(std::string(options) + " --strict ship.opt", dir.path());
         EXPECT_EQ(r.status, 0) << options;
         EXPECT_EQ(r.output, "") << options;
@@ -790,6 +795,81 @@ TEST(KeshConvert, ConvertsAMixedBatchAsTheLibraryDoes) {
         ASSERT_FALSE(expected.empty()) << name;
         EXPECT_TRUE(test::ReadFileBytes(dir / name) == expected) << name;
     }
+}
+
+// The report without its timings, which alone may differ from run to run.
+nlohmann::json WithoutTimings(nlohmann::json value) {
+    if (value.is_object()) {
+        value.erase("seconds");
+        for (auto& [key, item] : value.items())
+            item = WithoutTimings(item);
+    } else if (value.is_array()) {
+        for (auto& item : value)
+            item = WithoutTimings(item);
+    }
+    return value;
+}
+
+// The messages of -v without the timings of each file and of the run.
+std::string WithoutSeconds(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        if (const size_t at = line.rfind(" in "); at != std::string::npos && line.ends_with(" s\n"))
+            line = line.substr(0, at) + "\n";
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
+// Material names shared by two files, one 3DO file written by two inputs, a file that is
+// not an OPT, a truncated one and a missing one: what -j 4 writes and says is what -j 1
+// does, whichever file is done first.
+TEST(KeshConvert, TheFilesMessagesAndReportAreTheSameForAnyNumberOfJobs) {
+    std::vector<uint8_t> cut = test::SmallShipOpt();
+    cut.resize(cut.size() - 40);
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs = {
+        {"a/twin.opt", test::GridOpt(6, 6000)},       {"shipyard.opt", test::SmallShipOpt()},
+        {"junk.opt", std::vector<uint8_t>(300, 'x')}, {"cut.opt", cut},
+        {"shipwreck.opt", test::SmallShipOpt()},      {"b/twin.opt", test::SmallShipOpt()}};
+    std::string arguments = "--textures --colour-map '" KESH_SOURCE_DIR
+                            "/samples/uicolorm.cmp' -o out --mat-dir mats -v --report report.json";
+    for (const auto& [name, bytes] : inputs)
+        arguments += " " + name;
+    arguments += " missing.opt";
+
+    std::vector<Result> results;
+    std::vector<ScratchDir> dirs(2);
+    for (size_t run = 0; run < 2; ++run) {
+        for (const char* folder : {"a", "b"})
+            std::filesystem::create_directories(dirs[run] / folder);
+        for (const auto& [name, bytes] : inputs)
+            test::WriteFileBytes(dirs[run] / name, bytes);
+        results.push_back(RunKesh((run == 0 ? "-j 1 " : "-j 4 ") + arguments, dirs[run].path()));
+        EXPECT_EQ(results[run].status, 1) << results[run].output;
+    }
+    EXPECT_EQ(WithoutSeconds(results[1].output), WithoutSeconds(results[0].output));
+    EXPECT_NE(results[0].output.find("b/twin.opt: warning: "), std::string::npos)
+        << results[0].output;
+    EXPECT_NE(results[0].output.find("shipwreck.opt: warning: its material names ship_*.mat"),
+              std::string::npos);
+    EXPECT_EQ(WithoutTimings(nlohmann::json::parse(test::ReadFileText(dirs[1] / "report.json"))),
+              WithoutTimings(nlohmann::json::parse(test::ReadFileText(dirs[0] / "report.json"))));
+    for (const char* folder : {"out", "mats"}) {
+        const std::vector<std::string> names = test::ListDir(dirs[0] / folder);
+        EXPECT_EQ(test::ListDir(dirs[1] / folder), names);
+        for (const std::string& name : names) {
+            const std::string path = std::string(folder) + "/" + name;
+            EXPECT_TRUE(test::ReadFileBytes(dirs[1] / path) == test::ReadFileBytes(dirs[0] / path))
+                << path;
+        }
+    }
+    EXPECT_NE(test::ReadFileText(dirs[0] / "out/twin.3do").find("MATERIALS 1\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

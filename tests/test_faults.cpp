@@ -4,7 +4,8 @@
 // partial or temporary file, keeps an earlier file of the same name whole, and converts the
 // remaining files of the batch.
 //
-// The disk-full and read-only cases run the conversion in a child process (with a file size
+// The disk-full and read-only cases run one file at a time and two at once (-j 2), each in a
+// child process (with a file size
 // limit and SIGXFSZ ignored, or without root's right to write anywhere), which reports back
 // through a pipe. They need fork, file size limits and users, so they run on Linux only; on
 // Windows the same guarantees of the output file (an earlier file kept, no temporary left)
@@ -144,15 +145,32 @@ constexpr int kNone = static_cast<int>(Failure::None);
 constexpr int kCannotCreate = static_cast<int>(Failure::CannotCreate);
 constexpr int kCannotWrite = static_cast<int>(Failure::CannotWrite);
 
-TEST(DiskFull, A3doThatDoesNotFitFailsAndLeavesTheEarlierFileWhole) {
+// The faults of the system, with the files of a batch converted one at a time (1) or two at
+// once (2).
+class DiskFull : public ::testing::TestWithParam<int> {
+  protected:
+    RunSettings Settings() const {
+        RunSettings settings;
+        settings.jobs = GetParam();
+        return settings;
+    }
+};
+using ReadOnlyFolder = DiskFull;
+
+std::string JobsName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == 1 ? "OneFileAtATime" : std::to_string(info.param) + "Jobs";
+}
+INSTANTIATE_TEST_SUITE_P(Jobs, DiskFull, ::testing::Values(1, 2), JobsName);
+INSTANTIATE_TEST_SUITE_P(Jobs, ReadOnlyFolder, ::testing::Values(1, 2), JobsName);
+
+TEST_P(DiskFull, A3doThatDoesNotFitFailsAndLeavesTheEarlierFileWhole) {
     ScratchDir dir;
     WriteFileBytes(dir / "large.opt", LargeOpt());
     WriteFileBytes(dir / "small.opt", SmallShipOpt());
     WriteFileText(dir / "large.3do", kEarlier);
 
-    const std::vector<Outcome> outcomes =
-        RunInChild(RunSettings{}, {dir / "large.opt", dir / "small.opt"}, dir.path(),
-                   {.fileSizeLimit = 20000});
+    const std::vector<Outcome> outcomes = RunInChild(
+        Settings(), {dir / "large.opt", dir / "small.opt"}, dir.path(), {.fileSizeLimit = 20000});
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].load, kNone);
     EXPECT_EQ(outcomes[0].model3do, kCannotWrite);
@@ -166,25 +184,28 @@ TEST(DiskFull, A3doThatDoesNotFitFailsAndLeavesTheEarlierFileWhole) {
 }
 
 // A model whose text fills several of the writer's blocks fails the same way.
-TEST(DiskFull, A3doWrittenInBlocksThatDoesNotFitFailsAndLeavesTheEarlierFileWhole) {
+TEST_P(DiskFull, A3doWrittenInBlocksThatDoesNotFitFailsAndLeavesTheEarlierFileWhole) {
     ScratchDir dir;
     WriteFileBytes(dir / "fleet.opt", GridOpt(6, 3000));
+    WriteFileBytes(dir / "small.opt", SmallShipOpt());
     WriteFileText(dir / "fleet.3do", kEarlier);
-    const std::vector<Outcome> outcomes =
-        RunInChild(RunSettings{}, {dir / "fleet.opt"}, dir.path(), {.fileSizeLimit = 300000});
-    ASSERT_EQ(outcomes.size(), 1u);
+    const std::vector<Outcome> outcomes = RunInChild(
+        Settings(), {dir / "fleet.opt", dir / "small.opt"}, dir.path(), {.fileSizeLimit = 300000});
+    ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].model3do, kCannotWrite);
     EXPECT_EQ(outcomes[0].model3doError, EFBIG);
+    EXPECT_EQ(outcomes[1].model3do, kNone);
     EXPECT_EQ(ReadFileText(dir / "fleet.3do"), kEarlier);
-    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"fleet.3do", "fleet.opt"}));
+    EXPECT_EQ(ListDir(dir.path()),
+              (std::vector<std::string>{"fleet.3do", "fleet.opt", "small.3do", "small.opt"}));
 }
 
-TEST(DiskFull, AMatFileThatDoesNotFitFailsAloneAndLeavesTheEarlierFileWhole) {
+TEST_P(DiskFull, AMatFileThatDoesNotFitFailsAloneAndLeavesTheEarlierFileWhole) {
     ScratchDir dir;
     WriteFileBytes(dir / "large.opt", LargeTextureOpt());
     WriteFileBytes(dir / "small.opt", SmallShipOpt());
     WriteFileText(dir / "larg_00000.mat", kEarlier);
-    RunSettings settings;
+    RunSettings settings = Settings();
     settings.allowTextures = true;
     settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
 
@@ -204,7 +225,7 @@ TEST(DiskFull, AMatFileThatDoesNotFitFailsAloneAndLeavesTheEarlierFileWhole) {
                                         "smal_00000.mat", "small.3do", "small.opt"}));
 }
 
-TEST(ReadOnlyFolder, NothingIsWrittenThereAndTheOtherFoldersStillConvert) {
+TEST_P(ReadOnlyFolder, NothingIsWrittenThereAndTheOtherFoldersStillConvert) {
     ScratchDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // reachable for the user nobody
     const std::string locked = dir / "locked";
@@ -219,7 +240,7 @@ TEST(ReadOnlyFolder, NothingIsWrittenThereAndTheOtherFoldersStillConvert) {
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
     const std::vector<Outcome> outcomes =
-        RunInChild(RunSettings{}, {locked + "/a.opt", locked + "/b.opt", open + "/c.opt"}, open,
+        RunInChild(Settings(), {locked + "/a.opt", locked + "/b.opt", open + "/c.opt"}, open,
                    {.withoutRoot = true});
     chmod(locked.c_str(), 0755);  // so that the scratch directory can be removed
     ASSERT_EQ(outcomes.size(), 3u);

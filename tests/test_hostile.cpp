@@ -75,7 +75,8 @@ Converted Convert(const std::vector<uint8_t>& bytes) {
     {
         CurrentDir inside(dir.path());
         ColourMap colourMap;
-        c.matFailures = model.WriteMATs(colourMap, kOutputPath).size();
+        for (const WrittenFile& file : WriteMATs(model, colourMap, MaterialPrefix(kOutputPath)))
+            c.matFailures += file.result ? 0 : 1;
         for (size_t i = 0; i < model.textures.size(); ++i) {
             struct stat info {};
             const std::string name = MaterialName(BaseName(kOutputPath), static_cast<int32_t>(i));

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "core/model.h"
+#include "core/paths.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/mat_writer.h"
 #include "textures/quantise.h"
+#include "writer3do/material_name.h"
 
 namespace kesh {
 namespace {
@@ -83,6 +85,19 @@ std::vector<uint8_t> ExpectedHeader(uint32_t width, uint32_t height) {
     return bytes;
 }
 
+// Writes the MAT files of `model` as the run does for the 3DO file at `outputPath` (named by
+// the prefix its base name gives) and returns those that could not be written.
+std::vector<OutputFailure> WriteFor(const OptModel& model, const ColourMap& map,
+                                    std::string_view outputPath, std::string_view directory = {},
+                                    bool dither = false) {
+    std::vector<OutputFailure> failures;
+    for (WrittenFile& file :
+         WriteMATs(model, map, MaterialPrefix(BaseName(outputPath)), directory, dither)) {
+        if (!file.result) failures.push_back({file.path, file.result});
+    }
+    return failures;
+}
+
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
     uint32_t word = 0;
     for (int k = 3; k >= 0; --k)
@@ -100,7 +115,7 @@ class MatWriterTest : public ::testing::Test {
 TEST_F(MatWriterTest, WritesTheExactFile) {
     OptModel model;
     model.textures.push_back(RampTexture(2, 2, {0, 40, 200, 255}));
-    EXPECT_TRUE(model.WriteMATs(map, "C:\\ships\\shuttle.3do").empty());
+    EXPECT_TRUE(WriteFor(model, map, "C:\\ships\\shuttle.3do").empty());
 
     std::vector<uint8_t> expected = ExpectedHeader(2, 2);
     ASSERT_EQ(expected.size(), 140u);
@@ -120,20 +135,20 @@ TEST_F(MatWriterTest, NamesOneFilePerTextureInTheCurrentDirectory) {
     model.textures.push_back(RampTexture(1, 1, {60}));
     ScratchDir elsewhere;
     std::string outputPath = elsewhere / "shuttle.3do";
-    EXPECT_TRUE(model.WriteMATs(map, outputPath.c_str()).empty());
+    EXPECT_TRUE(WriteFor(model, map, outputPath).empty());
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"shut_00000.mat", "shut_00001.mat"}));
     EXPECT_TRUE(ListDir(elsewhere.path()).empty());
     EXPECT_EQ(ReadFileBytes("shut_00001.mat").back(), 60);
 
     OptModel shortName;
     shortName.textures.push_back(RampTexture(1, 1, {50}));
-    EXPECT_TRUE(shortName.WriteMATs(map, "a.3do").empty());
+    EXPECT_TRUE(WriteFor(shortName, map, "a.3do").empty());
     EXPECT_TRUE(FileExists("a.3d_00000.mat"));
 }
 
 TEST_F(MatWriterTest, AModelWithoutTexturesWritesNothing) {
     OptModel model;
-    EXPECT_TRUE(model.WriteMATs(map, "shuttle.3do").empty());
+    EXPECT_TRUE(WriteFor(model, map, "shuttle.3do").empty());
     EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
@@ -143,8 +158,8 @@ TEST_F(MatWriterTest, OutputsSharingTheirFirstFourCharactersReplaceEachOthersFil
     first.textures.push_back(RampTexture(1, 1, {101}));
     OptModel second;
     second.textures.push_back(RampTexture(2, 1, {200, 201}));
-    EXPECT_TRUE(first.WriteMATs(map, "shuttle.3do").empty());
-    EXPECT_TRUE(second.WriteMATs(map, "shut2.3do").empty());
+    EXPECT_TRUE(WriteFor(first, map, "shuttle.3do").empty());
+    EXPECT_TRUE(WriteFor(second, map, "shut2.3do").empty());
 
     std::vector<uint8_t> replaced = ReadFileBytes("shut_00000.mat");
     ASSERT_EQ(replaced.size(), 142u);
@@ -161,7 +176,7 @@ TEST_F(MatWriterTest, SizesFollowWidthTimesHeight) {
     model.textures.push_back(RampTexture(256, 128, pixels));
     model.textures.push_back(RampTexture(0, 0, {}));
     model.textures.push_back(RampTexture(0, 9, {1, 2, 3}));
-    EXPECT_TRUE(model.WriteMATs(map, "ship.3do").empty());
+    EXPECT_TRUE(WriteFor(model, map, "ship.3do").empty());
 
     std::vector<uint8_t> large = ReadFileBytes("ship_00000.mat");
     ASSERT_EQ(large.size(), 140u + 256 * 128);
@@ -195,7 +210,7 @@ TEST_F(MatWriterTest, PixelsGoThroughThePalettesRemapTable) {
     texture.pixels.insert(texture.pixels.end(), 64, 9);
     OptModel model;
     model.textures.push_back(texture);
-    EXPECT_TRUE(model.WriteMATs(distinct, "ship.3do").empty());
+    EXPECT_TRUE(WriteFor(model, distinct, "ship.3do").empty());
 
     std::vector<uint8_t> bytes = ReadFileBytes("ship_00000.mat");
     ASSERT_EQ(bytes.size(), 140u + 256);
@@ -214,7 +229,7 @@ TEST_F(MatWriterTest, DitheringDiffusesTheImageAndIsOnlyDoneWhenAskedFor) {
     OptModel model;
     model.textures.push_back(RampTexture(16, 4, std::vector<uint8_t>(64, 101)));
 
-    EXPECT_TRUE(model.WriteMATs(coarse, "plain.3do").empty());
+    EXPECT_TRUE(WriteFor(model, coarse, "plain.3do").empty());
     const std::vector<uint8_t> plain = ReadFileBytes("plai_00000.mat");
     ASSERT_EQ(plain.size(), 140u + 64);
     EXPECT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + 140), ExpectedHeader(16, 4));
@@ -222,7 +237,7 @@ TEST_F(MatWriterTest, DitheringDiffusesTheImageAndIsOnlyDoneWhenAskedFor) {
     EXPECT_EQ(QuantiseTexture(model.textures[0], coarse, false),
               std::vector<uint8_t>(plain.begin() + 140, plain.end()));
 
-    EXPECT_TRUE(model.WriteMATs(coarse, "dith.3do", {}, true).empty());
+    EXPECT_TRUE(WriteFor(model, coarse, "dith.3do", {}, true).empty());
     const std::vector<uint8_t> dithered = ReadFileBytes("dith_00000.mat");
     ASSERT_EQ(dithered.size(), 140u + 64);
     EXPECT_EQ(std::vector<uint8_t>(dithered.begin(), dithered.begin() + 140),
@@ -242,7 +257,7 @@ TEST_F(MatWriterTest, AFileThatCannotBeCreatedIsReportedAndTheOthersAreWritten) 
     OptModel model;
     for (uint8_t p : {40, 41, 42})
         model.textures.push_back(RampTexture(1, 1, {p}));
-    std::vector<OutputFailure> failures = model.WriteMATs(map, "ship.3do");
+    std::vector<OutputFailure> failures = WriteFor(model, map, "ship.3do");
 
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, "ship_00001.mat");
@@ -254,12 +269,41 @@ TEST_F(MatWriterTest, AFileThatCannotBeCreatedIsReportedAndTheOthersAreWritten) 
               (std::vector<std::string>{"ship_00000.mat", "ship_00001.mat", "ship_00002.mat"}));
 }
 
+// The run builds its outcome from these entries alone: one per texture, in order, with the
+// path the file went to, its size on disk when written, and nothing counted when not.
+TEST_F(MatWriterTest, SaysThePathBytesAndResultOfEveryFile) {
+    ASSERT_EQ(mkdir("mats", 0755), 0);
+    ASSERT_EQ(mkdir("mats/sh0z_00001.mat", 0755), 0);
+    OptModel model;
+    model.textures.push_back(RampTexture(3, 2, {40, 41, 42, 43, 44, 45}));
+    model.textures.push_back(RampTexture(1, 1, {40}));
+    model.textures.push_back(RampTexture(0, 5, {}));    // a header alone
+    model.textures.push_back(RampTexture(4, 4, {50}));  // padded
+    for (bool dither : {false, true}) {
+        const std::vector<WrittenFile> written = WriteMATs(model, map, "sh0z", "mats", dither);
+        ASSERT_EQ(written.size(), 4u);
+        const char* paths[] = {"mats/sh0z_00000.mat", "mats/sh0z_00001.mat", "mats/sh0z_00002.mat",
+                               "mats/sh0z_00003.mat"};
+        for (size_t i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].path, paths[i]);
+            if (i == 1) continue;
+            EXPECT_TRUE(written[i].result) << i;
+            EXPECT_EQ(written[i].bytes, static_cast<int64_t>(ReadFileBytes(paths[i]).size())) << i;
+        }
+        EXPECT_EQ(written[0].bytes, 146);
+        EXPECT_EQ(written[1].result.failure, Failure::CannotCreate);
+        EXPECT_EQ(written[1].bytes, 0);
+        EXPECT_EQ(written[2].bytes, 140);
+        EXPECT_EQ(written[3].bytes, 156);
+    }
+}
+
 TEST_F(MatWriterTest, AReadOnlyFileIsNotReplaced) {
     WriteFileBytes("ship_00000.mat", {1, 2, 3});
     ASSERT_EQ(test::SetReadOnly("ship_00000.mat", true), 0);
     OptModel model;
     model.textures.push_back(RampTexture(1, 1, {40}));
-    std::vector<OutputFailure> failures = model.WriteMATs(map, "ship.3do");
+    std::vector<OutputFailure> failures = WriteFor(model, map, "ship.3do");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].result.failure, Failure::CannotCreate);
     EXPECT_EQ(failures[0].result.systemError, test::kReadOnly);
@@ -276,7 +320,7 @@ TEST_F(MatWriterTest, MissingPixelsReadAsPaletteIndexZero) {
     empty.pixels.clear();
     OptModel model;
     model.textures = {shortTexture, empty};
-    EXPECT_TRUE(model.WriteMATs(distinct, "ship.3do").empty());
+    EXPECT_TRUE(WriteFor(model, distinct, "ship.3do").empty());
 
     std::vector<uint8_t> expected = ExpectedHeader(4, 4);
     for (uint8_t p : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109})
@@ -296,7 +340,7 @@ TEST_F(MatWriterTest, ImpossibleSizesWriteTheHeaderAlone) {
     model.textures.push_back(RampTexture(65536, 65536, {1, 2, 3}));  // the product overflows
     model.textures.push_back(RampTexture(50000, 50000, {}));         // beyond a 32-bit file size
     model.textures.push_back(RampTexture(5000, 5000, {1}));          // mostly padding
-    EXPECT_TRUE(model.WriteMATs(map, "ship.3do").empty());
+    EXPECT_TRUE(WriteFor(model, map, "ship.3do").empty());
 
     EXPECT_EQ(ReadFileBytes("ship_00000.mat"), ExpectedHeader(uint32_t(-3), 4));
     EXPECT_EQ(ReadFileBytes("ship_00001.mat"), ExpectedHeader(4, uint32_t(-1)));
@@ -311,7 +355,7 @@ TEST_F(MatWriterTest, PaddingOfAllTexturesTogetherStaysWithinOneImagesLimit) {
     model.textures.push_back(RampTexture(2, 2, {1, 2, 3}));        // 1 missing: still padded
     model.textures.push_back(RampTexture(4, 4, {}));               // 16 missing: header alone
     model.textures.push_back(RampTexture(2, 2, {1, 2, 3, 4}));     // whole: written in full
-    EXPECT_TRUE(model.WriteMATs(map, "ship.3do").empty());
+    EXPECT_TRUE(WriteFor(model, map, "ship.3do").empty());
 
     EXPECT_EQ(ReadFileBytes("ship_00000.mat").size(), 140u + 4096 * 4096);
     EXPECT_EQ(ReadFileBytes("ship_00001.mat").size(), 144u);
@@ -359,7 +403,7 @@ TEST_F(MatWriterTest, TrueColourPixelsAreMatchedOneByOneAndAlphaIsDropped) {
     // The last pixel is cut short (three of its four bytes): it reads as black.
     model.textures.push_back(
         TrueColour(2, 2, {0, 0, 90, 255, 30, 200, 10, 0, 0, 0, 120, 0, 0, 0, 0}));
-    EXPECT_TRUE(model.WriteMATs(ramp, "ship.3do").empty());
+    EXPECT_TRUE(WriteFor(model, ramp, "ship.3do").empty());
 
     std::vector<uint8_t> expected = ExpectedHeader(2, 2);
     expected.insert(expected.end(), {90, 251, 90, 250});
@@ -381,7 +425,7 @@ TEST_F(MatWriterTest, ARandomTrueColourImageMatchesTheDirectSearch) {
         b = static_cast<uint8_t>(byte(random));
     OptModel model;
     model.textures.push_back(TrueColour(300, 200, bgra));
-    EXPECT_TRUE(model.WriteMATs(randomMap, "ship.3do").empty());
+    EXPECT_TRUE(WriteFor(model, randomMap, "ship.3do").empty());
 
     std::vector<uint8_t> bytes = ReadFileBytes("ship_00000.mat");
     ASSERT_EQ(bytes.size(), 140u + 300 * 200);
@@ -411,7 +455,7 @@ TEST_F(MatWriterTest, ManyMixedTexturesEachLandInTheirOwnFileAndFailAlone) {
     }
     ASSERT_EQ(test::MakeDir("ship_00013.mat"), 0);
 
-    const std::vector<OutputFailure> failures = model.WriteMATs(ramp, "ship.3do");
+    const std::vector<OutputFailure> failures = WriteFor(model, ramp, "ship.3do");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].path, "ship_00013.mat");
     EXPECT_EQ(failures[0].result.failure, Failure::CannotCreate);

@@ -47,7 +47,6 @@ OptModel BackToOptModel(const Model3do& read) {
         model.textures.push_back(texture);
     }
     model.radius = Float(read.radius);
-    model.materialPrefix = read.materialPrefix;
     model.untexturedMaterial = read.untexturedMaterial;
     for (const GeometrySet3do& set : read.geometrySets) {
         std::vector<OptMesh> meshes;
@@ -88,7 +87,9 @@ void ExpectRoundTrip(const std::string& text, const std::string& outputPath) {
     Read3doError error;
     ASSERT_TRUE(Read3do(text, read, error)) << Describe(error);
     const OptModel again = BackToOptModel(read);
-    EXPECT_EQ(Format3DO(again, outputPath, static_cast<int32_t>(read.geometrySets.size())), text);
+    EXPECT_EQ(Format3DO(again, outputPath, read.materialPrefix,
+                        static_cast<int32_t>(read.geometrySets.size())),
+              text);
 }
 
 TEST(Read3do, ReadsTheBundledSampleIntoTheNumbersItWasWrittenFrom) {
@@ -187,9 +188,7 @@ TEST(Read3do, ReadsBackGeneratedModelsWithEveryNumberTheWriterCanWrite) {
 
     // Material names from a prefix chosen for the file, or from a name with a blank and a '#'
     // (written as '_'); untextured faces naming material -1, as in a model fitted to the engine.
-    model.materialPrefix = "sh0z";
-    ExpectRoundTrip(Format3DO(model, "ship.3do", -1), "ship.3do");
-    model.materialPrefix.clear();
+    ExpectRoundTrip(Format3DO(model, "ship.3do", "sh0z", -1), "ship.3do");
     ExpectRoundTrip(Format3DO(model, "a #b.3do", -1), "a #b.3do");
     model.untexturedMaterial = -1;
     ExpectRoundTrip(Format3DO(model, "fit.3do", -1), "fit.3do");
@@ -403,7 +402,8 @@ TEST(Read3do, AcceptsAChangedFileOnlyWhenTheWriterWouldHaveWrittenIt) {
             continue;
         }
         ++accepted;
-        EXPECT_EQ(Format3DO(BackToOptModel(read), "ship.3do", -1), changed) << "round " << round;
+        EXPECT_EQ(Format3DO(BackToOptModel(read), "ship.3do", read.materialPrefix, -1), changed)
+            << "round " << round;
     }
     EXPECT_GT(accepted, 0);  // some digits change into other numbers the writer can write
 }
@@ -583,8 +583,7 @@ TEST(Read3doAsTheEngine, ReadsWhatTheWriterWritesAsTheExactReaderDoes) {
     }
     OptModel fitted = OddNumbersModel();
     fitted.untexturedMaterial = -1;
-    fitted.materialPrefix = "sh0z";
-    const std::string text = Format3DO(fitted, "fit.3do", -1);
+    const std::string text = Format3DO(fitted, "fit.3do", "sh0z", -1);
     ExpectEngineReadsAs(text, text);
 }
 

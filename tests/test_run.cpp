@@ -20,6 +20,7 @@
 #include "support/system.h"
 #include "support/test_models.h"
 #include "textures/colour_map.h"
+#include "textures/mat_writer.h"
 #include "writer3do/writer3do.h"
 
 namespace kesh {
@@ -171,7 +172,8 @@ TEST(RunConversion, WritesTheSameFilesAsTheStagesCalledOneByOne) {
     ScratchDir apart;
     {
         CurrentDir there(apart.path());
-        EXPECT_TRUE(model.WriteMATs(map, "ship.3do").empty());
+        for (const WrittenFile& file : WriteMATs(model, map, "ship"))
+            EXPECT_TRUE(file.result) << file.path;
     }
     ASSERT_EQ(model.textures.size(), 6u);
     for (const char* name : {"ship_00000.mat", "ship_00001.mat", "ship_00002.mat", "ship_00003.mat",

@@ -310,7 +310,7 @@ TEST(Write3DO, NamesBeyond999MeshesGrowPastThreeDigits) {
 
 TEST(Write3DO, MaterialNamesFollowTheBaseName) {
     OptModel model = ModelWithSets(1, 1);
-    model.textures.resize(2);
+    model.textures.assign(2, Texture{});
     model.textures[1].width = 256;
     model.textures[1].height = 128;
     const std::string text = Format3DO(model, "dir.v2/a.3do", 1);
@@ -340,21 +340,41 @@ TEST(Write3DO, WritesNoFileWithoutGeometry) {
     ScratchDir dir;
     const std::string path = dir / "m.3do";
     OptModel noSets;
-    EXPECT_EQ(noSets.Write3DO(path.c_str(), 1).failure, Failure::NoGeometry);
+    const WrittenFile none = Write3DO(noSets, path, "m", 1);
+    EXPECT_EQ(none.result.failure, Failure::NoGeometry);
+    EXPECT_EQ(none.bytes, 0);
     EXPECT_FALSE(test::FileExists(path));
     test::WriteFileText(path, "earlier");
     const OptModel emptyFirstSet = ModelWithSets(2, 0);
-    EXPECT_EQ(emptyFirstSet.Write3DO(path.c_str(), 1).failure, Failure::NoGeometry);
+    EXPECT_EQ(Write3DO(emptyFirstSet, path, "m", 1).result.failure, Failure::NoGeometry);
     EXPECT_EQ(test::ReadFileText(path), "earlier");
 }
 
-TEST(Write3DO, WritesTheFileItFormats) {
+TEST(Write3DO, WritesTheFileItFormatsAndSaysHowManyBytes) {
     ScratchDir dir;
     const std::string path = dir / "shuttle.3do";
     test::WriteFileText(path, "earlier");
-    ASSERT_TRUE(TriangleModel().Write3DO(path.c_str(), 1));
-    EXPECT_EQ(test::ReadFileText(path), Format3DO(TriangleModel(), path, 1));
+    const WrittenFile written = Write3DO(TriangleModel(), path, "shut", 1);
+    ASSERT_TRUE(written.result);
+    EXPECT_EQ(written.path, path);
+    const std::string text = test::ReadFileText(path);
+    EXPECT_EQ(text, Format3DO(TriangleModel(), path, 1));
+    EXPECT_EQ(written.bytes, static_cast<int64_t>(text.size()));
     EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"shuttle.3do"});
+}
+
+// The prefix is the writer's to take, not the output name's: the banner keeps the name.
+TEST(Write3DO, NamesTheMaterialsByThePrefixItIsGiven) {
+    OptModel model = TriangleModel();
+    model.textures.assign(2, Texture{});
+    const std::string text = Format3DO(model, "dir/shuttle.3do", "sh0z", 1);
+    EXPECT_NE(text.find("# MODEL 'shuttle.3do' converted"), std::string::npos);
+    EXPECT_NE(text.find("         0:   sh0z_00000.mat    # 0x0\r\n"
+                        "         1:   sh0z_00001.mat    # 0x0\r\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("shut_"), std::string::npos);
+    // Without one, the names are those the output name gives.
+    EXPECT_NE(Format3DO(model, "dir/shuttle.3do", 1).find("   shut_00001.mat"), std::string::npos);
 }
 
 // Meshes whose lists run from empty to a few thousand lines.
@@ -392,19 +412,22 @@ TEST(Write3DO, ALargeModelsFileHoldsTheTextFormattedInMemory) {
     const OptModel model = ManyListsModel();
     const std::string path = dir / "fleet.3do";
     for (int32_t maxGeo : {1, 2}) {
-        ASSERT_TRUE(model.Write3DO(path.c_str(), maxGeo));
+        const WrittenFile written = Write3DO(model, path, "flee", maxGeo);
+        ASSERT_TRUE(written.result);
         const std::string text = Format3DO(model, path, maxGeo);
         EXPECT_GT(text.size(), size_t{2} << 20);  // several blocks
         EXPECT_EQ(test::ReadFileText(path), text);
+        EXPECT_EQ(written.bytes, static_cast<int64_t>(text.size()));
     }
 }
 
 TEST(Write3DO, ReportsAnOutputThatCannotBeCreated) {
     ScratchDir dir;
-    const StageResult missingFolder = TriangleModel().Write3DO((dir / "no/such.3do").c_str(), 1);
+    const StageResult missingFolder =
+        Write3DO(TriangleModel(), dir / "no/such.3do", "such", 1).result;
     EXPECT_EQ(missingFolder.failure, Failure::CannotCreate);
     EXPECT_EQ(missingFolder.systemError, test::kNoSuchFolder);
-    const StageResult isFolder = TriangleModel().Write3DO(dir.path().c_str(), 1);
+    const StageResult isFolder = Write3DO(TriangleModel(), dir.path(), "dir", 1).result;
     EXPECT_EQ(isFolder.failure, Failure::CannotCreate);
     EXPECT_EQ(isFolder.systemError, test::kIsDirectory);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/output_file.h"
-#include "core/paths.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/quantise.h"
@@ -115,16 +114,18 @@ int64_t MatImagePixels(const Texture& texture) {
     return bytes;
 }
 
-std::vector<OutputFailure> OptModel::WriteMATs(const ColourMap& colourMap, const char* outputPath,
-                                               std::string_view directory, bool dither) const {
-    const std::string_view names = MaterialSource(*this, BaseName(outputPath ? outputPath : ""));
+std::vector<WrittenFile> WriteMATs(const OptModel& model, const ColourMap& colourMap,
+                                   std::string_view materialPrefix, std::string_view directory,
+                                   bool dither) {
+    const std::vector<Texture>& textures = model.textures;
     std::string folder(directory);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     // Missing pixels padded so far may not exceed one image's limit for the whole model: a
     // file can list one short texture thousands of times.
     int64_t paddingLeft = kMaxPaddedImagePixels;
     std::optional<NearestColourCache> cache;  // for 32-bit textures, made at the first
-    std::vector<OutputFailure> failures;
+    std::vector<WrittenFile> written;
+    written.reserve(textures.size());
     for (size_t i = 0; i < textures.size(); ++i) {
         int64_t imageBytes = MatImagePixels(textures[i]);
         const int64_t missing = std::max<int64_t>(0, imageBytes - PixelsHeld(textures[i]));
@@ -134,13 +135,14 @@ std::vector<OutputFailure> OptModel::WriteMATs(const ColourMap& colourMap, const
             paddingLeft -= missing;
         }
         // Without a folder the names are bare: the files land in the current directory.
-        const std::string name = folder + MaterialName(names, static_cast<int32_t>(i));
-        StageResult written = dither && imageBytes > 0
-                                  ? WriteDitheredMat(textures[i], colourMap, name)
-                                  : WriteMat(textures[i], colourMap, name, imageBytes, cache);
-        if (!written) failures.push_back({name, std::move(written)});
+        WrittenFile file{folder + MaterialName(materialPrefix, static_cast<int32_t>(i)), 0, {}};
+        file.result = dither && imageBytes > 0
+                          ? WriteDitheredMat(textures[i], colourMap, file.path)
+                          : WriteMat(textures[i], colourMap, file.path, imageBytes, cache);
+        if (file.result) file.bytes = static_cast<int64_t>(kMatHeaderBytes) + imageBytes;
+        written.push_back(std::move(file));
     }
-    return failures;
+    return written;
 }
 
 }  // namespace kesh

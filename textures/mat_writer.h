@@ -1,4 +1,5 @@
-// How the MAT writer (OptModel::WriteMATs) treats each texture.
+// The MAT writer: every texture of a converted model as a MAT file, and how each texture is
+// treated.
 //
 // An 8-bit texture (bytesPerPixel 1, or any value but 4) is written through its remap table:
 // its 256 palette entries are matched to the colour map once, and pixel k of the image is the
@@ -19,10 +20,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "core/model.h"
+#include "core/result.h"
 
 namespace kesh {
+
+class ColourMap;
+
+// Writes every texture of `model` as a MAT file, texture i under the name
+// `materialPrefix`_%.5d.mat (MaterialName), into `directory`, or into the current directory
+// when that is empty. Returns one entry per texture, in order: the file's path, its bytes
+// when written, and the result; a failed file leaves no partial file behind. With `dither`
+// each image is quantised by error diffusion instead of colour by colour.
+std::vector<WrittenFile> WriteMATs(const OptModel& model, const ColourMap& colourMap,
+                                   std::string_view materialPrefix, std::string_view directory = {},
+                                   bool dither = false);
 
 inline constexpr int64_t kMaxPaddedImagePixels = int64_t{1} << 24;
 

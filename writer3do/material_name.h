@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/model.h"
-
 namespace kesh {
 
 // The name of material `index`: at most the first four characters of `baseName`, '_', the
@@ -15,12 +13,7 @@ namespace kesh {
 std::string MaterialName(std::string_view baseName, int32_t index);
 
 // The part of every material name that `baseName` gives: the text before "_%.5d.mat".
+// MaterialName(MaterialPrefix(name), i) is MaterialName(name, i).
 std::string MaterialPrefix(std::string_view baseName);
-
-// The material names of `model` come from `materialPrefix` when it is set, else from the
-// output base name.
-inline std::string_view MaterialSource(const OptModel& model, std::string_view baseName) {
-    return model.materialPrefix.empty() ? baseName : std::string_view(model.materialPrefix);
-}
 
 }  // namespace kesh

@@ -19,6 +19,7 @@ StageResult TextSink::Flush() {
     if (file_ == nullptr) return error_;
     // After a failed write the rest of the text is dropped rather than kept in memory.
     if (error_.ok() && used_ != 0) error_ = file_->Write(buffer_.get(), used_);
+    if (error_.ok()) written_ += static_cast<int64_t>(used_);
     used_ = 0;
     return error_;
 }

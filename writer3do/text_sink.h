@@ -45,6 +45,8 @@ class TextSink {
 
     // Writes what is buffered; the first write error sticks and is returned from then on.
     StageResult Flush();
+    // The bytes handed to the file so far.
+    int64_t BytesWritten() const { return written_; }
     // The text of an in-memory sink.
     std::string TakeText() { return std::string(buffer_.get(), used_); }
 
@@ -63,6 +65,7 @@ class TextSink {
     std::unique_ptr<char[]> buffer_;
     size_t capacity_;
     size_t used_ = 0;
+    int64_t written_ = 0;
     StageResult error_;
 };
 

@@ -249,28 +249,42 @@ bool HasGeometry(const OptModel& model) {
 
 }  // namespace
 
-void Render3DO(const OptModel& model, std::string_view baseName, int32_t maxGeo, TextSink& sink) {
+void Render3DO(const OptModel& model, std::string_view baseName, std::string_view materialPrefix,
+               int32_t maxGeo, TextSink& sink) {
     WriteHeader(sink, baseName);
-    WriteMaterials(sink, model, MaterialSource(model, baseName));
+    WriteMaterials(sink, model, materialPrefix);
     WriteGeometry(sink, model, GeometrySetsToWrite(maxGeo, model.lodMeshes.size()));
     WriteHierarchy(sink, model.lodMeshes[0]);
 }
 
-std::string Format3DO(const OptModel& model, std::string_view outputPath, int32_t maxGeo) {
+std::string Format3DO(const OptModel& model, std::string_view outputPath,
+                      std::string_view materialPrefix, int32_t maxGeo) {
     if (!HasGeometry(model)) return {};
     TextSink sink;
-    Render3DO(model, BaseName(outputPath), maxGeo, sink);
+    Render3DO(model, BaseName(outputPath), materialPrefix, maxGeo, sink);
     return sink.TakeText();
 }
 
-StageResult OptModel::Write3DO(const char* outputPath, int32_t maxGeo) const {
-    if (!HasGeometry(*this)) return Fail(Failure::NoGeometry);
+std::string Format3DO(const OptModel& model, std::string_view outputPath, int32_t maxGeo) {
+    return Format3DO(model, outputPath, MaterialPrefix(BaseName(outputPath)), maxGeo);
+}
+
+WrittenFile Write3DO(const OptModel& model, const std::string& outputPath,
+                     std::string_view materialPrefix, int32_t maxGeo) {
+    WrittenFile written{outputPath, 0, {}};
+    if (!HasGeometry(model)) {
+        written.result = Fail(Failure::NoGeometry);
+        return written;
+    }
     OutputFile file;
-    if (StageResult opened = file.Open(outputPath); !opened) return opened;
+    written.result = file.Open(outputPath);
+    if (!written.result) return written;
     TextSink sink(&file);
-    Render3DO(*this, BaseName(outputPath), maxGeo, sink);
-    if (StageResult flushed = sink.Flush(); !flushed) return flushed;
-    return file.Commit();
+    Render3DO(model, BaseName(outputPath), materialPrefix, maxGeo, sink);
+    written.result = sink.Flush();
+    if (written.result) written.result = file.Commit();
+    if (written.result) written.bytes = sink.BytesWritten();
+    return written;
 }
 
 }  // namespace kesh
