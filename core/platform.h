@@ -20,6 +20,11 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // name in upper case with '\\' for '/'.
 std::string FileNameKey(std::string_view name);
 
+// Whether two names name one file, found without opening either: on Windows a file opened to
+// ask would make another thread's replace of it fail. On Linux the same device and file
+// number; on Windows the same name in the same folder, compared as FileNameKey compares.
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
 // Makes the console show UTF-8 text as it is written (Windows); nothing on Linux, whose
 // terminals take the bytes as they are.
 void UseUtf8Console();

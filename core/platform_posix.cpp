@@ -1,5 +1,7 @@
 #include "core/platform.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +17,13 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 
 std::string FileNameKey(std::string_view name) {
     return std::string(name);
+}
+
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void UseUtf8Console() {}

@@ -74,4 +74,21 @@ bool IsNoSuchFile(int systemError) {
            systemError == ERROR_INVALID_NAME;
 }
 
+namespace {
+
+// The name in its folder, the folder resolved (which opens only the folder).
+std::string EntryKey(const std::string& name) {
+    const std::filesystem::path path = PathFromUtf8(name);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), error);
+    return FileNameKey(error ? name : Utf8FromPath(folder / path.filename()));
+}
+
+}  // namespace
+
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    return EntryKey(a) == EntryKey(b);
+}
+
 }  // namespace kesh

@@ -39,8 +39,7 @@ StageResult LoadInput(OptModel& model, const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return a == b || std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error);
+    return a == b || NameTheSameFile(a, b);
 }
 
 std::string Lower(std::string text) {
@@ -111,16 +110,27 @@ std::string ChoosePrefix(const RunSettings& settings, PrefixRegistry& prefixes, 
     return outcome.materialPrefix;
 }
 
+// The folder entry that a write of `path` replaces, named the same way however the batch
+// spells the path: its folder resolved, its own name kept, since an output replaces a link
+// of its name rather than writing through it; in the form in which two names of one file
+// compare equal (on Windows whatever their case).
+std::string OutputEntry(const std::string& path) {
+    const std::filesystem::path entry = PathFromUtf8(path);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(
+        entry.has_parent_path() ? entry.parent_path() : std::filesystem::path("."), error);
+    return FileNameKey(error ? path : Utf8FromPath(folder / entry.filename()));
+}
+
 // Records the input that wrote the outcome's 3DO file, and notes the earlier input whose
 // file it replaced. The same input given twice replaces nothing of value. Paths are
 // compared as the file system compares them: on Windows without regard to case, so that
 // c1/ship.opt and c2/SHIP.opt written into one folder are seen to replace each other.
 void NoteOutputUser(std::map<std::string, std::string>& users, FileOutcome& outcome) {
-    std::error_code error;
-    const std::filesystem::path canonical =
-        std::filesystem::weakly_canonical(PathFromUtf8(outcome.outputPath), error);
-    const std::string key = FileNameKey(error ? outcome.outputPath : Utf8FromPath(canonical));
-    const auto [found, added] = users.emplace(key, outcome.inputPath);
+    // The entry, not the file it may link to: a later write replaces a link itself. Its
+    // name is not resolved by opening it, which would make a concurrent replace fail on
+    // Windows.
+    const auto [found, added] = users.emplace(OutputEntry(outcome.outputPath), outcome.inputPath);
     if (added || SameFile(found->second, outcome.inputPath)) return;
     outcome.outputClashWith = found->second;
     found->second = outcome.inputPath;
@@ -143,18 +153,6 @@ void CountWork(const OptModel& model, const std::vector<WrittenFile>& mats,
         stats.matPaths.push_back(mat.path);
         stats.bytesWritten += mat.bytes;
     }
-}
-
-// The folder entry that a write of `path` replaces, named the same way however the batch
-// spells the path: its folder resolved, its own name kept, since an output replaces a link
-// of its name rather than writing through it; in the form in which two names of one file
-// compare equal (on Windows whatever their case).
-std::string OutputEntry(const std::string& path) {
-    const std::filesystem::path entry = PathFromUtf8(path);
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(
-        entry.has_parent_path() ? entry.parent_path() : std::filesystem::path("."), error);
-    return FileNameKey(error ? path : Utf8FromPath(folder / entry.filename()));
 }
 
 // What the files of one run share. The order-dependent decisions (the prefixes) are

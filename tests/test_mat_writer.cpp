@@ -1,11 +1,13 @@
 // MAT files written from a model's textures: exact bytes, names, replacement, failures and
 // damaged textures.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -272,8 +274,7 @@ TEST_F(MatWriterTest, AFileThatCannotBeCreatedIsReportedAndTheOthersAreWritten) 
 // The run builds its outcome from these entries alone: one per texture, in order, with the
 // path the file went to, its size on disk when written, and nothing counted when not.
 TEST_F(MatWriterTest, SaysThePathBytesAndResultOfEveryFile) {
-    ASSERT_EQ(mkdir("mats", 0755), 0);
-    ASSERT_EQ(mkdir("mats/sh0z_00001.mat", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directories("mats/sh0z_00001.mat"));
     OptModel model;
     model.textures.push_back(RampTexture(3, 2, {40, 41, 42, 43, 44, 45}));
     model.textures.push_back(RampTexture(1, 1, {40}));

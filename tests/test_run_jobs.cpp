@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/batch_order.h"
+#include "core/platform.h"
 #include "core/run.h"
 #include "frontend/run_messages.h"
 #include "support/opt_builder.h"
@@ -65,7 +67,11 @@ class TranscriptProgress final : public Progress {
 std::map<std::string, std::vector<uint8_t>> FilesHere() {
     std::map<std::string, std::vector<uint8_t>> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-        if (entry.is_regular_file()) files[entry.path().string()] = ReadFileBytes(entry.path());
+        const std::string path = Utf8FromPath(entry.path());
+        // Named with '/' on every system, as the expectations name them.
+        std::string key = path;
+        std::replace(key.begin(), key.end(), '\\', '/');
+        if (entry.is_regular_file()) files[key] = ReadFileBytes(path);
     }
     return files;
 }
@@ -117,7 +123,12 @@ BatchResult ConvertOrderedBatch(int jobs, bool uniqueMatNames) {
     std::filesystem::create_directories("out");
     // The two inputs' 3DO file is first a link: the first write replaces the link itself.
     WriteFileText("kept.3do", "kept");
+#ifdef _WIN32
+    // A link needs a privilege on Windows; an earlier file of the name stands in for it.
+    WriteFileText("out/twin.3do", "kept");
+#else
     std::filesystem::create_symlink("../kept.3do", "out/twin.3do");
+#endif
     TranscriptProgress progress;
     const RunReport report = RunConversion(settings, WriteOrderedBatch(), progress);
     EXPECT_EQ(report.files.size(), 8u);
