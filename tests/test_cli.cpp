@@ -46,23 +46,6 @@ Result RunKesh(const std::string& arguments, const std::string& workDir = ".") {
 const std::string kNoSuchFile = SystemErrorText(test::kNoSuchFile);
 const std::string kIsDirectory = SystemErrorText(test::kIsDirectory);
 
-#ifndef _WIN32
-// Runs a shell command, standard error into standard output and no standard input, and
-// returns its exit status and output.
-Result RunCommand(const std::string& command) {
-    Result result;
-    FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> chunk{};
-    size_t n = 0;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        result.output.append(chunk.data(), n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-#endif
-
 std::string Quote(const std::string& path) {
     return "'" + path + "'";
 }
@@ -315,7 +298,7 @@ TEST(KeshConvert, RefusesAMatFolderItCannotWriteBeforeWritingAnything) {
         (geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
         Quote(dir / "bin/kesh-convert");
     const auto run = [&](const std::string& arguments, const std::string& workDir) {
-        return RunCommand("cd " + Quote(workDir) + " && " + program + " " + arguments);
+        return test::RunShellCommand("cd " + Quote(workDir) + " && " + program + " " + arguments);
     };
     test::WriteFileBytes(dir / "ship.opt", test::SmallShipOpt());
     test::WriteFileBytes(dir / "map.cmp", std::vector<uint8_t>(832, 7));

@@ -24,6 +24,7 @@ namespace {
 
 using test::CurrentDir;
 using test::ScratchDir;
+using test::WriteColourMap;
 
 // A path in the form the system's own calls give it back: on Windows with '\' throughout.
 std::string SystemForm(const std::string& path) {
@@ -35,14 +36,6 @@ std::vector<std::string> SystemForm(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)
         forms.push_back(SystemForm(path));
     return forms;
-}
-
-// A whole CMP colour map: a 64-byte header and 256 grey entries.
-void WriteColourMap(const std::string& path, size_t bytes = 832) {
-    std::vector<uint8_t> cmp(bytes, 0);
-    for (size_t i = 64; i < bytes; ++i)
-        cmp[i] = static_cast<uint8_t>((i - 64) / 3);
-    test::WriteFileBytes(path, cmp);
 }
 
 std::vector<std::string> Names(const InputList& list) {

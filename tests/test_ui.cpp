@@ -43,6 +43,7 @@ namespace {
 
 using test::CurrentDir;
 using test::ScratchDir;
+using test::WriteColourMap;
 
 template <typename Widget = QWidget>
 Widget* Control(const QWidget& dialog, int id) {
@@ -96,14 +97,6 @@ std::string FailureWords(const FileOutcome& file) {
         words += (words.empty() ? "" : "; ") + text;
     }
     return words;
-}
-
-// A whole CMP colour map: a 64-byte header and 256 grey entries.
-void WriteColourMap(const std::string& path, size_t bytes = 832) {
-    std::vector<uint8_t> cmp(bytes, 0);
-    for (size_t i = 64; i < bytes; ++i)
-        cmp[i] = static_cast<uint8_t>((i - 64) / 3);
-    test::WriteFileBytes(path, cmp);
 }
 
 // Every test ends with no window of its own left open or undeleted.

@@ -83,4 +83,11 @@ std::vector<std::string> ListDir(const std::string& path) {
     return names;
 }
 
+void WriteColourMap(const std::string& path, size_t bytes) {
+    std::vector<uint8_t> cmp(bytes, 0);
+    for (size_t i = 64; i < bytes; ++i)
+        cmp[i] = static_cast<uint8_t>((i - 64) / 3);
+    WriteFileBytes(path, cmp);
+}
+
 }  // namespace kesh::test

@@ -38,6 +38,10 @@ class CurrentDir {
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Writes a CMP colour map of `bytes` bytes at `path`: a 64-byte header and grey entries, so
+// that 832 bytes make a whole one and fewer a short one.
+void WriteColourMap(const std::string& path, size_t bytes = 832);
 void WriteFileText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 // The names in a directory, sorted, without "." and "..".

@@ -152,10 +152,12 @@ int SetReadOnly(const std::string& path, bool readOnly) {
 
 ProgramResult RunProgram(const std::string& program, const std::string& arguments,
                          const std::string& workDir) {
-    const std::string command =
-        "cd '" + workDir + "' && '" + program + "' " + arguments + " 2>&1 </dev/null";
+    return RunShellCommand("cd '" + workDir + "' && '" + program + "' " + arguments);
+}
+
+ProgramResult RunShellCommand(const std::string& command) {
     ProgramResult result;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
     if (pipe == nullptr) return result;
     std::array<char, 4096> chunk{};
     size_t n = 0;

@@ -34,4 +34,10 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::string& arguments,
                          const std::string& workDir = ".");
 
+#ifndef _WIN32
+// Runs a POSIX shell command line, standard error into standard output and no standard
+// input, for tests that need the shell itself.
+ProgramResult RunShellCommand(const std::string& command);
+#endif
+
 }  // namespace kesh::test
