@@ -8,7 +8,9 @@
 #include <string>
 
 #include "bench/large_model.h"
-#include "core/model.h"
+#include "geometry/geometry.h"
+#include "model/model.h"
+#include "opt/load_opt.h"
 #include "textures/colour_map.h"
 #include "textures/mat_writer.h"
 #include "writer3do/writer3do.h"
@@ -43,7 +45,7 @@ void BM_LoadOpt(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = LargeOpt();
     for (auto _ : state) {
         OptModel model;
-        benchmark::DoNotOptimize(model.LoadOptBytes(bytes));
+        benchmark::DoNotOptimize(LoadOptBytes(model, bytes));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
@@ -51,12 +53,12 @@ BENCHMARK(BM_LoadOpt)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertGeometry(benchmark::State& state) {
     OptModel loaded;
-    loaded.LoadOptBytes(LargeOpt());
+    LoadOptBytes(loaded, LargeOpt());
     for (auto _ : state) {
         state.PauseTiming();
         OptModel model = loaded;
         state.ResumeTiming();
-        model.ConvertGeometry(0.00243902f);
+        ConvertGeometry(model, 0.00243902f);
         benchmark::DoNotOptimize(model.radius);
     }
 }
@@ -64,8 +66,8 @@ BENCHMARK(BM_ConvertGeometry)->Unit(benchmark::kMillisecond);
 
 void BM_Format3DO(benchmark::State& state) {
     OptModel model;
-    model.LoadOptBytes(LargeOpt());
-    model.ConvertGeometry(0.00243902f);
+    LoadOptBytes(model, LargeOpt());
+    ConvertGeometry(model, 0.00243902f);
     size_t size = 0;
     for (auto _ : state) {
         const std::string text = kesh::Format3DO(model, "large.3do", 3);
@@ -87,8 +89,8 @@ void BM_WholeConversion(benchmark::State& state) {
     }
     for (auto _ : state) {
         OptModel model;
-        model.LoadOpt(input.c_str());
-        model.ConvertGeometry(0.00243902f);
+        LoadOpt(model, input.c_str());
+        ConvertGeometry(model, 0.00243902f);
         benchmark::DoNotOptimize(kesh::Write3DO(model, output, "larg", 3));
     }
     const size_t size = std::filesystem::file_size(output);
@@ -101,7 +103,7 @@ BENCHMARK(BM_WholeConversion)->Unit(benchmark::kMillisecond);
 // The MAT stage alone: 20 textures of 256 x 256 matched to a colour map and written.
 void BM_WriteMATs(benchmark::State& state) {
     OptModel model;
-    model.LoadOptBytes(LargeOpt());
+    LoadOptBytes(model, LargeOpt());
     kesh::ColourMap colourMap;
     for (int i = 0; i < 768; ++i)
         colourMap.entries[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 37);

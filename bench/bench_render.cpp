@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "bench/large_model.h"
-#include "core/model.h"
+#include "geometry/geometry.h"
+#include "model/model.h"
+#include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
 #include "render/model_view.h"
 #include "writer3do/writer3do.h"
@@ -25,8 +27,8 @@ const Prepared& Model() {
         kesh::OptModel model;
         kesh::bench::LargeModelShape shape;
         shape.faces = 9000;
-        model.LoadOptBytes(kesh::bench::MakeLargeOpt(shape));
-        model.ConvertGeometry(0.00243902f);
+        LoadOptBytes(model, kesh::bench::MakeLargeOpt(shape));
+        ConvertGeometry(model, 0.00243902f);
         Prepared p;
         p.text = kesh::Format3DO(model, "a001ship.3do", -1);
         for (const kesh::Texture& texture : model.textures)

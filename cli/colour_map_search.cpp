@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/platform.h"
-#include "core/settings.h"
+#include "model/platform.h"
+#include "run/settings.h"
 
 namespace kesh {
 

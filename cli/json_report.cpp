@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/options.h"
-#include "core/version.h"
 #include "frontend/run_messages.h"
+#include "model/number_text.h"
+#include "model/version.h"
 
 namespace kesh {
 

@@ -15,10 +15,11 @@
 #include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/terminal_progress.h"
-#include "core/platform.h"
-#include "core/run.h"
-#include "core/version.h"
 #include "frontend/run_messages.h"
+#include "model/number_text.h"
+#include "model/platform.h"
+#include "model/version.h"
+#include "run/run.h"
 
 namespace {
 

@@ -21,16 +21,17 @@
 
 #include "cli/colour_map_search.h"
 #include "cli/png_image.h"
-#include "core/model.h"
-#include "core/output_file.h"
-#include "core/platform.h"
-#include "core/read_file.h"
-#include "core/settings.h"
-#include "core/version.h"
+#include "model/model.h"
+#include "model/output_file.h"
+#include "model/platform.h"
+#include "model/read_file.h"
+#include "model/version.h"
+#include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
 #include "render/materials.h"
 #include "render/model_view.h"
 #include "render/texture_sheet.h"
+#include "run/settings.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/mat_writer.h"
@@ -195,7 +196,7 @@ int ModelToPng(const std::string& modelPath, const std::string& mapPath, const s
 // warns when it is damaged (what it held is still shown).
 bool LoadOptModel(const std::string& optPath, bool noXwa, kesh::OptModel& model) {
     model.paletteOffset = noXwa ? kesh::kPlainPaletteOffset : kesh::kXwaPaletteOffset;
-    const kesh::StageResult loaded = model.LoadOpt(optPath.c_str());
+    const kesh::StageResult loaded = LoadOpt(model, optPath.c_str());
     if (!loaded) {
         Error(optPath + ": " + kesh::Describe(loaded));
         return false;

@@ -15,10 +15,11 @@
 #include <system_error>
 #include <thread>
 
-#include "core/output_file.h"
-#include "core/platform.h"
 #include "frontend/opt_files.h"
 #include "frontend/run_messages.h"
+#include "model/number_text.h"
+#include "model/output_file.h"
+#include "model/platform.h"
 
 namespace kesh {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/run.h"
-#include "core/settings.h"
+#include "run/run.h"
+#include "run/settings.h"
 
 namespace kesh {
 

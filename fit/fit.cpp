@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine_limits.h"
-#include "core/with_thousands.h"
 #include "fit/fit_internal.h"
+#include "geometry/geometry.h"
+#include "model/engine_limits.h"
+#include "model/with_thousands.h"
 
 namespace kesh {
 
@@ -240,7 +241,7 @@ void PlaceNodes(OptModel& model, std::vector<Node>& nodes) {
             if (mesh.vertices.empty()) continue;
             OptMesh box;
             box.vertices = mesh.vertices;
-            box.ComputeCenter();
+            ComputeCenter(box);
             position = box.center;
             break;
         }
@@ -253,7 +254,7 @@ void PlaceNodes(OptModel& model, std::vector<Node>& nodes) {
                 v.z = static_cast<float>(static_cast<double>(v.z) - position.z);
             }
             mesh.center = position;
-            mesh.ComputeRadius();
+            ComputeRadius(mesh);
             const float centre[3] = {position.x, position.y, position.z};
             for (int a = 0; a < 3; ++a) {
                 const double reach = std::fabs(static_cast<double>(centre[a])) + mesh.radius;

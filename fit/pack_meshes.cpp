@@ -8,8 +8,8 @@
 #include <queue>
 #include <vector>
 
-#include "core/engine_limits.h"
 #include "fit/fit_internal.h"
+#include "model/engine_limits.h"
 
 namespace kesh::fit {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit/fit_internal.h"
+#include "geometry/geometry.h"
 
 namespace kesh::fit {
 
@@ -106,8 +107,8 @@ OptMesh SimplifyMesh(const OptMesh& mesh, size_t targetFaces, bool lockBorder) {
         }
         out.faces.push_back(face);
     }
-    out.ComputeFaceNormals();
-    out.ComputeVertexNormals();
+    ComputeFaceNormals(out);
+    ComputeVertexNormals(out);
     return out;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine_limits.h"
 #include "fit/fit_internal.h"
+#include "model/engine_limits.h"
 
 namespace kesh::fit {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/platform.h"
-#include "core/run.h"
 #include "frontend/run_messages.h"
+#include "model/platform.h"
+#include "run/run.h"
 #include "textures/colour_map.h"
 
 namespace kesh {

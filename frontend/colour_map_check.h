@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/settings.h"
+#include "run/settings.h"
 
 namespace kesh {
 

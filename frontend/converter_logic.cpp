@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/paths.h"
-#include "core/platform.h"
 #include "frontend/colour_map_check.h"
 #include "frontend/dialog_texts.h"
+#include "model/number_text.h"
+#include "model/paths.h"
+#include "model/platform.h"
 
 namespace kesh {
 namespace {

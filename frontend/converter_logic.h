@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/run.h"
-#include "core/settings.h"
 #include "frontend/input_list.h"
+#include "run/run.h"
+#include "run/settings.h"
 
 namespace kesh {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/version.h"
+#include "model/version.h"
 
 namespace kesh {
 

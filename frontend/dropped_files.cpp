@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/platform.h"
 #include "frontend/opt_files.h"
+#include "model/platform.h"
 
 namespace kesh {
 

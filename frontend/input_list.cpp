@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/paths.h"
-#include "core/platform.h"
+#include "model/paths.h"
+#include "model/platform.h"
 
 namespace kesh {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "core/platform.h"
+#include "model/platform.h"
 
 namespace kesh {
 

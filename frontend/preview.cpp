@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/platform.h"
+#include "model/platform.h"
 #include "reader3do/reader3do.h"
 #include "render/materials.h"
 #include "render/model_view.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/with_thousands.h"
+#include "model/with_thousands.h"
 #include "textures/colour_map.h"
 #include "writer3do/material_name.h"
 

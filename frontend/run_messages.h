@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/run.h"
-#include "core/with_thousands.h"
+#include "model/with_thousands.h"
+#include "run/run.h"
 
 namespace kesh {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <string_view>
 
-#include "core/paths.h"
 #include "frontend/run_messages.h"
+#include "model/paths.h"
 #include "writer3do/material_name.h"
 
 namespace kesh {

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "core/model.h"
+#include "model/model.h"
+#include "opt/load_opt.h"
 #include "opt/opt_reader.h"
 
 namespace {
@@ -62,7 +63,7 @@ void CheckBounds(const kesh::OptModel& model, size_t size, const kesh::StageResu
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kesh::OptModel model;
-    const kesh::StageResult result = model.LoadOptBytes(std::span<const uint8_t>(data, size));
+    const kesh::StageResult result = LoadOptBytes(model, std::span<const uint8_t>(data, size));
     CheckBounds(model, size, result);
     return 0;
 }

@@ -27,10 +27,12 @@
 #include <span>
 #include <string>
 
-#include "core/engine_limits.h"
-#include "core/model.h"
-#include "core/paths.h"
 #include "fit/fit.h"
+#include "geometry/geometry.h"
+#include "model/engine_limits.h"
+#include "model/model.h"
+#include "model/paths.h"
+#include "opt/load_opt.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/mat_writer.h"
@@ -188,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.textureGroup = static_cast<int8_t>(data[2]);
     model.lodCount = 1;
     model.paletteOffset = plainPalettes ? kesh::kPlainPaletteOffset : kesh::kXwaPaletteOffset;
-    Require(model.LoadOptBytes(opt).ok(), "loading from memory never fails");
-    model.ConvertGeometry(scale);
+    Require(LoadOptBytes(model, opt).ok(), "loading from memory never fails");
+    ConvertGeometry(model, scale);
     Require(model.lodMeshes.size() == static_cast<size_t>(model.lodCount), "one list per LOD");
     CheckConvertedIndices(model);
     if (fit) {

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "core/model.h"
+#include "geometry/geometry.h"
+#include "model/model.h"
+#include "opt/load_opt.h"
 #include "support/opt_builder.h"
 #include "support/test_models.h"
 #include "writer3do/material_name.h"
@@ -180,8 +182,8 @@ bool WriteSeed(const std::string& dir, const Seed& seed) {
 // Converts `opt` and writes its 3DO file, every geometry set, as `dir`/`name`.3do.
 bool Write3doSeed(const std::string& dir, const Seed& opt) {
     kesh::OptModel model;
-    (void)model.LoadOptBytes(opt.bytes);
-    model.ConvertGeometry(0.01f);
+    (void)LoadOptBytes(model, opt.bytes);
+    ConvertGeometry(model, 0.01f);
     const std::string path = dir + "/" + opt.name + ".3do";
     const kesh::StageResult written =
         kesh::Write3DO(model, path, kesh::MaterialPrefix(opt.name), -1).result;
@@ -193,8 +195,8 @@ bool Write3doSeed(const std::string& dir, const Seed& opt) {
 // version 2.1, blanks made single, a comment after a value, and a face of five corners.
 bool WriteEdited3doSeed(const std::string& dir, const Seed& opt) {
     kesh::OptModel model;
-    (void)model.LoadOptBytes(opt.bytes);
-    model.ConvertGeometry(0.01f);
+    (void)LoadOptBytes(model, opt.bytes);
+    ConvertGeometry(model, 0.01f);
     std::string text = kesh::Format3DO(model, opt.name, -1);
     std::string edited;
     for (size_t k = 0; k < text.size(); ++k) {

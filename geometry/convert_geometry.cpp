@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/model.h"
+#include "geometry/geometry.h"
 
 namespace kesh {
 
@@ -124,15 +124,15 @@ void BuildLodMesh(OptMesh& source, const OptModel& model, float scale, size_t fi
         }
     }
 
-    out.ComputeCenter();
+    ComputeCenter(out);
     for (MeshVertex& v : out.vertices) {
         v.x = static_cast<float>(static_cast<double>(v.x) - out.center.x);
         v.y = static_cast<float>(static_cast<double>(v.y) - out.center.y);
         v.z = static_cast<float>(static_cast<double>(v.z) - out.center.z);
     }
-    out.ComputeRadius();
-    out.ComputeFaceNormals();
-    out.ComputeVertexNormals();
+    ComputeRadius(out);
+    ComputeFaceNormals(out);
+    ComputeVertexNormals(out);
 }
 
 // Raises `extent` to |centre| + radius when that is larger (an equal value leaves it).
@@ -143,29 +143,29 @@ void Widen(float& extent, float centre, float radius) {
 
 }  // namespace
 
-void OptModel::ConvertGeometry(float scale) {
-    const size_t lods = lodCount > 0 ? static_cast<size_t>(lodCount) : 0;
-    const size_t base = lodMeshes.size();
-    lodMeshes.resize(base + lods);
+void ConvertGeometry(OptModel& model, float scale) {
+    const size_t lods = model.lodCount > 0 ? static_cast<size_t>(model.lodCount) : 0;
+    const size_t base = model.lodMeshes.size();
+    model.lodMeshes.resize(base + lods);
     for (size_t g = 0; g < lods; ++g)
-        lodMeshes[base + g].resize(meshes.size());
+        model.lodMeshes[base + g].resize(model.meshes.size());
 
     // Each source mesh has its own remap fields and its own output meshes, so handling the
     // meshes one by one, with all their LODs, builds the same lists as handling the LODs one
     // by one, and leaves every remap field as the last LOD set it.
     Vec3 extents{kExtentStart, kExtentStart, kExtentStart};
     MeshScratch scratch;
-    for (size_t m = 0; m < meshes.size() && lods > 0; ++m) {
-        OptMesh& source = meshes[m];
+    for (size_t m = 0; m < model.meshes.size() && lods > 0; ++m) {
+        OptMesh& source = model.meshes[m];
         for (MeshVertex& v : source.vertices)
             v.remap = -1;
         for (TexCoord& t : source.texCoords)
             t.remap = -1;
         scratch.touchedVertices.clear();
         scratch.touchedTexCoords.clear();
-        BucketFacesByLod(source, lodCount, scratch);
+        BucketFacesByLod(source, model.lodCount, scratch);
         for (size_t g = 0; g < lods; ++g) {
-            OptMesh& out = lodMeshes[base + g][m];
+            OptMesh& out = model.lodMeshes[base + g][m];
             const size_t first = scratch.lodStart[g];
             const size_t last = scratch.lodStart[g + 1];
             if (first == last) {
@@ -173,7 +173,7 @@ void OptModel::ConvertGeometry(float scale) {
                 // entries of the previous step need their remap undone.
                 UndoRemaps(source, scratch);
             } else {
-                BuildLodMesh(source, *this, scale, first, last, scratch, out);
+                BuildLodMesh(source, model, scale, first, last, scratch, out);
             }
             Widen(extents.x, out.center.x, out.radius);
             Widen(extents.y, out.center.y, out.radius);
@@ -183,7 +183,7 @@ void OptModel::ConvertGeometry(float scale) {
     const double x = extents.x;
     const double y = extents.y;
     const double z = extents.z;
-    radius = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+    model.radius = static_cast<float>(std::sqrt(x * x + y * y + z * z));
 }
 
 }  // namespace kesh

@@ -1,7 +1,7 @@
 // The centre and radius of a mesh, and the cross product that the face normals use.
 #include <cmath>
 
-#include "core/model.h"
+#include "geometry/geometry.h"
 
 namespace kesh {
 
@@ -12,10 +12,10 @@ constexpr float kBoxLimit = 9999.0f;
 
 }  // namespace
 
-void OptMesh::ComputeCenter() {
+void ComputeCenter(OptMesh& mesh) {
     Vec3 low{kBoxLimit, kBoxLimit, kBoxLimit};
     Vec3 high{-kBoxLimit, -kBoxLimit, -kBoxLimit};
-    for (const MeshVertex& v : vertices) {
+    for (const MeshVertex& v : mesh.vertices) {
         // Two independent strict tests: one vertex may move both ends of an axis.
         if (v.x > high.x) high.x = v.x;
         if (v.x < low.x) low.x = v.x;
@@ -25,18 +25,18 @@ void OptMesh::ComputeCenter() {
         if (v.z < low.z) low.z = v.z;
     }
     // Without vertices the limits cancel and the centre is (0, 0, 0).
-    center.x = static_cast<float>((static_cast<double>(low.x) + high.x) * 0.5);
-    center.y = static_cast<float>((static_cast<double>(low.y) + high.y) * 0.5);
-    center.z = static_cast<float>((static_cast<double>(low.z) + high.z) * 0.5);
+    mesh.center.x = static_cast<float>((static_cast<double>(low.x) + high.x) * 0.5);
+    mesh.center.y = static_cast<float>((static_cast<double>(low.y) + high.y) * 0.5);
+    mesh.center.z = static_cast<float>((static_cast<double>(low.z) + high.z) * 0.5);
 }
 
-void OptMesh::ComputeRadius() {
-    if (vertices.empty()) {
-        radius = 0.0f;
+void ComputeRadius(OptMesh& mesh) {
+    if (mesh.vertices.empty()) {
+        mesh.radius = 0.0f;
         return;
     }
     Vec3 largest{-1.0f, -1.0f, -1.0f};
-    for (const MeshVertex& v : vertices) {
+    for (const MeshVertex& v : mesh.vertices) {
         if (std::fabs(v.x) > largest.x) largest.x = std::fabs(v.x);
         if (std::fabs(v.y) > largest.y) largest.y = std::fabs(v.y);
         if (std::fabs(v.z) > largest.z) largest.z = std::fabs(v.z);
@@ -44,7 +44,7 @@ void OptMesh::ComputeRadius() {
     const double x = largest.x;
     const double y = largest.y;
     const double z = largest.z;
-    radius = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+    mesh.radius = static_cast<float>(std::sqrt(x * x + y * y + z * z));
 }
 
 Vec3 CrossNormal(const Vec3& a, const Vec3& b) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/model.h"
+#include "geometry/geometry.h"
 
 namespace kesh {
 
@@ -82,21 +82,21 @@ Vec3 FaceNormal(const std::vector<MeshVertex>& vertices, const OptFace& face) {
 
 }  // namespace
 
-void OptMesh::ComputeFaceNormals() {
-    for (OptFace& face : faces)
-        face.normal = FaceNormal(vertices, face);
+void ComputeFaceNormals(OptMesh& mesh) {
+    for (OptFace& face : mesh.faces)
+        face.normal = FaceNormal(mesh.vertices, face);
 }
 
-void OptMesh::ComputeVertexNormals() {
-    if (!normals.empty()) return;
-    const size_t count = vertices.size();
+void ComputeVertexNormals(OptMesh& mesh) {
+    if (!mesh.normals.empty()) return;
+    const size_t count = mesh.vertices.size();
     // One walk over the faces, in face order and slot order, adds to each vertex's sum in
     // the same order as a walk over all faces per vertex would, so every float rounding of
     // the sums is the same.
     std::vector<Vec3> sums(count);
     std::vector<Vec3> firsts(count, Vec3{1.0f, 0.0f, 0.0f});
     std::vector<bool> found(count, false);
-    for (const OptFace& face : faces) {
+    for (const OptFace& face : mesh.faces) {
         const int slots = UsedSlots(face);
         for (int k = 0; k < slots; ++k) {
             const int32_t index = face.vertexIndex[static_cast<size_t>(k)];
@@ -112,7 +112,7 @@ void OptMesh::ComputeVertexNormals() {
             }
         }
     }
-    normals.reserve(count);
+    mesh.normals.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const Vec3& sum = sums[i];
         const double componentSum = static_cast<double>(sum.x) + sum.y + sum.z;
@@ -120,11 +120,11 @@ void OptMesh::ComputeVertexNormals() {
         // that cancel fall back to the first face's normal.
         if (std::fabs(componentSum) > kSumThreshold) {
             const double factor = 1.0 / Length(sum);
-            normals.push_back(Vec3{static_cast<float>(sum.x * factor),
-                                   static_cast<float>(sum.y * factor),
-                                   static_cast<float>(sum.z * factor)});
+            mesh.normals.push_back(Vec3{static_cast<float>(sum.x * factor),
+                                        static_cast<float>(sum.y * factor),
+                                        static_cast<float>(sum.z * factor)});
         } else {
-            normals.push_back(firsts[i]);
+            mesh.normals.push_back(firsts[i]);
         }
     }
 }

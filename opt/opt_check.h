@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "core/model.h"
-#include "core/result.h"
+#include "model/model.h"
+#include "model/result.h"
 
 namespace kesh {
 

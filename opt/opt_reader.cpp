@@ -2,6 +2,8 @@
 // readers of the node types that carry geometry or textures.
 #include "opt/opt_reader.h"
 
+#include "opt/load_opt.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -373,8 +375,8 @@ int32_t PositionOf(int32_t stored, int32_t offsetBase) {
     return Saturate(static_cast<int64_t>(stored) - offsetBase);
 }
 
-StageResult OptModel::LoadOptBytes(std::span<const uint8_t> bytes) {
-    return TreeReader(*this, bytes).Load();
+StageResult LoadOptBytes(OptModel& model, std::span<const uint8_t> bytes) {
+    return TreeReader(model, bytes).Load();
 }
 
 }  // namespace kesh

@@ -1,5 +1,5 @@
-// The OPT reader's limits and the pieces its source files share. The operations themselves
-// are OptModel::LoadOpt and OptModel::LoadOptBytes (core/model.h).
+// The OPT reader's limits and the pieces its source files share. The operations themselves,
+// LoadOpt and LoadOptBytes, are declared in opt/load_opt.h.
 //
 // The format trusts its writer; the reader does not. Beyond the plain reading rules it keeps
 // these bounds, each of which marks the load damaged when it is hit:
@@ -45,7 +45,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/model.h"
+#include "model/model.h"
 #include "opt/byte_cursor.h"
 
 namespace kesh {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "core/settings.h"
+#include "model/number_text.h"
 #include "opt/opt_reader.h"
 
 namespace kesh {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/read_file.h"
+#include "model/read_file.h"
 #include "reader3do/engine_reader.h"
 #include "reader3do/text_fields.h"
 

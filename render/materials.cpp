@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/read_file.h"
+#include "model/read_file.h"
 
 namespace kesh {
 

@@ -20,10 +20,10 @@
 
 #include "cli/colour_map_search.h"
 #include "cli/terminal_progress.h"
-#include "core/platform.h"
-#include "core/run.h"
-#include "core/version.h"
 #include "frontend/run_messages.h"
+#include "model/platform.h"
+#include "model/version.h"
+#include "run/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"

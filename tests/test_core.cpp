@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "core/output_file.h"
-#include "core/platform.h"
-#include "core/read_file.h"
-#include "core/settings.h"
 #include "frontend/opt_files.h"
+#include "model/number_text.h"
+#include "model/output_file.h"
+#include "model/platform.h"
+#include "model/read_file.h"
+#include "run/settings.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
 #include "frontend/command_line.h"
 #include "frontend/converter_logic.h"
 #include "frontend/dialog_texts.h"
 #include "frontend/dropped_files.h"
 #include "frontend/run_messages.h"
+#include "model/platform.h"
 #include "support/scratch_dir.h"
 #include "support/test_models.h"
 

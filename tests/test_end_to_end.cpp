@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/run.h"
+#include "run/run.h"
 #include "support/scratch_dir.h"
 
 namespace kesh {

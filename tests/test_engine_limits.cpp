@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_limits.h"
-#include "core/model.h"
+#include "model/engine_limits.h"
+#include "model/model.h"
 
 namespace kesh {
 namespace {

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
-#include "core/run.h"
+#include "model/platform.h"
+#include "run/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"

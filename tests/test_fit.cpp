@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "bench/large_model.h"
-#include "core/engine_limits.h"
-#include "core/run.h"
-#include "core/with_thousands.h"
 #include "fit/fit.h"
 #include "fit/fit_internal.h"
 #include "frontend/run_messages.h"
+#include "geometry/geometry.h"
+#include "model/engine_limits.h"
+#include "model/with_thousands.h"
+#include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
+#include "run/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "writer3do/writer3do.h"
@@ -46,10 +48,10 @@ struct Fitted {
 Fitted ConvertAndFit(const std::vector<uint8_t>& opt, int32_t maxGeo,
                      const std::string& outputPath = "ship.3do") {
     Fitted result;
-    result.plain.LoadOptBytes(opt);
-    result.plain.ConvertGeometry(kScale);
-    result.model.LoadOptBytes(opt);
-    result.model.ConvertGeometry(kScale);
+    LoadOptBytes(result.plain, opt);
+    ConvertGeometry(result.plain, kScale);
+    LoadOptBytes(result.model, opt);
+    ConvertGeometry(result.model, kScale);
     FitReport report = FitToEngine(result.model, maxGeo);
     result.changes = std::move(report.changes);
     result.tally = report.tally;
@@ -492,8 +494,8 @@ TEST(FitSteps, SplitPartsKeepTheVertexNormalsOfTheWholeMesh) {
         face.vertexIndex = {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1};
         mesh.faces.push_back(face);
     }
-    mesh.ComputeFaceNormals();
-    mesh.ComputeVertexNormals();
+    ComputeFaceNormals(mesh);
+    ComputeVertexNormals(mesh);
     const std::vector<std::vector<uint32_t>> parts = fit::SplitFaces(mesh);
     ASSERT_GT(parts.size(), 1u);
     for (const std::vector<uint32_t>& faces : parts) {

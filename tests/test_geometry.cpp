@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "core/model.h"
+#include "geometry/geometry.h"
+#include "model/model.h"
 
 namespace kesh {
 namespace {
@@ -106,7 +107,7 @@ std::vector<Vec3> QuadraticVertexNormals(const OptMesh& mesh) {
 TEST(ConvertGeometry, WorkedTriangleGivesExactValues) {
     OptModel model;
     model.meshes.push_back(SourceMesh({V(0, 0, 0), V(2, 0, 0), V(0, 2, 0)}, {Tri(0, 1, 2)}));
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
 
     ASSERT_EQ(model.lodMeshes.size(), 1u);
     ASSERT_EQ(model.lodMeshes[0].size(), 1u);
@@ -133,7 +134,7 @@ TEST(ConvertGeometry, NegatedZeroYStaysNegativeZero) {
     OptModel model;
     // Converted Y values -0, -1 and 1: the centre's Y is +0, so the first vertex keeps -0.
     model.meshes.push_back(SourceMesh({V(0, 0, 0), V(1, 1, 0), V(0, -1, 0)}, {Tri(0, 1, 2)}));
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     const OptMesh& mesh = model.lodMeshes[0][0];
     EXPECT_FALSE(std::signbit(mesh.center.y));
     EXPECT_TRUE(std::signbit(mesh.vertices[0].y));
@@ -143,7 +144,7 @@ TEST(ConvertGeometry, NegatedZeroYStaysNegativeZero) {
 TEST(ConvertGeometry, ScalesAndMirrorsY) {
     OptModel model;
     model.meshes.push_back(SourceMesh({V(2, 4, 6), V(4, 8, 12), V(2, 8, 6)}, {Tri(0, 1, 2)}));
-    model.ConvertGeometry(0.5f);
+    ConvertGeometry(model, 0.5f);
     const OptMesh& mesh = model.lodMeshes[0][0];
     // Converted (1, -2, 3), (2, -4, 6), (1, -4, 3); centre (1.5, -3, 4.5).
     ExpectVec(mesh.center, 1.5f, -3.0f, 4.5f);
@@ -156,7 +157,7 @@ TEST(ConvertGeometry, EmptyMeshesHaveZeroCentreAndRadiusAndCountAsZero) {
     OptModel model;
     model.meshes.push_back(SourceMesh({V(5, 5, 5)}, {}));
     model.meshes.push_back(OptMesh{});
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     ASSERT_EQ(model.lodMeshes.size(), 1u);
     ASSERT_EQ(model.lodMeshes[0].size(), 2u);
     for (const OptMesh& mesh : model.lodMeshes[0]) {
@@ -173,7 +174,7 @@ TEST(ConvertGeometry, EmptyMeshesHaveZeroCentreAndRadiusAndCountAsZero) {
 TEST(ConvertGeometry, NoSourceMeshesGivesEmptyListsAndTheLimitRadius) {
     OptModel model;
     model.lodCount = 3;
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     ASSERT_EQ(model.lodMeshes.size(), 3u);
     for (const auto& list : model.lodMeshes)
         EXPECT_TRUE(list.empty());
@@ -185,7 +186,7 @@ TEST(ConvertGeometry, NoListsWithoutLods) {
     model.lodCount = -2;
     model.meshes.push_back(SourceMesh({V(1, 2, 3), V(4, 5, 6), V(7, 8, 0)}, {Tri(0, 1, 2)}));
     model.meshes[0].vertices[1].remap = 42;
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     EXPECT_TRUE(model.lodMeshes.empty());
     EXPECT_EQ(model.radius, 17318.775f);
     EXPECT_EQ(model.meshes[0].vertices[1].remap, 42);  // no step ran, nothing was reset
@@ -195,7 +196,7 @@ TEST(ConvertGeometry, AppendsToExistingLists) {
     OptModel model;
     model.lodMeshes.resize(1);
     model.meshes.push_back(OptMesh{});
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     ASSERT_EQ(model.lodMeshes.size(), 2u);
     EXPECT_TRUE(model.lodMeshes[0].empty());
     EXPECT_EQ(model.lodMeshes[1].size(), 1u);
@@ -207,7 +208,7 @@ TEST(ConvertGeometry, VerticesAreToldApartBySourceIndexOnly) {
     // Vertex 0 is used by three faces of LOD 0 and by LOD 1; vertices 3 and 4 are equal.
     model.meshes.push_back(SourceMesh({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(1, 1, 0), V(1, 1, 0)},
                                       {Tri(0, 1, 2), Tri(0, 2, 3), Tri(0, 3, 1), Tri(0, 4, 3, 1)}));
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     const OptMesh& lod0 = model.lodMeshes[0][0];
     const OptMesh& lod1 = model.lodMeshes[1][0];
     ASSERT_EQ(lod0.vertices.size(), 4u);
@@ -229,7 +230,7 @@ TEST(ConvertGeometry, FacesOutsideTheLodRangeGoNowhere) {
     model.lodCount = 2;
     model.meshes.push_back(SourceMesh({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(9, 9, 9)},
                                       {Tri(0, 1, 3, -1), Tri(0, 1, 2, 1), Tri(1, 2, 3, 2)}));
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     EXPECT_TRUE(model.lodMeshes[0][0].faces.empty());
     ASSERT_EQ(model.lodMeshes[1][0].faces.size(), 1u);
     EXPECT_EQ(model.lodMeshes[1][0].faces[0].lod, 1);
@@ -248,7 +249,7 @@ TEST(ConvertGeometry, TextureCoordinatesBecomeTexelsByTheFirstFacesTexture) {
                                 {Tri(0, 1, 2, 0, 0), Tri(2, 1, 3, 0, 1)});
     source.texCoords = {T(0.5f, 0.25f), T(1, 1), T(0.25f, 0.5f), T(0.5f, 0.5f)};
     model.meshes.push_back(source);
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     const OptMesh& mesh = model.lodMeshes[0][0];
     ASSERT_EQ(mesh.texCoords.size(), 4u);
     EXPECT_EQ(mesh.texCoords[0].u, 32.0f);
@@ -270,7 +271,7 @@ TEST(ConvertGeometry, TexelProductIsRoundedOnceFromDouble) {
     OptMesh source = SourceMesh({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {Tri(0, 1, 2, 0, 0)});
     source.texCoords[0] = T(0.75f, 0.5f);
     model.meshes.push_back(source);
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     // 12582912.75 rounds to 12582913; a float product would give 12582912.
     EXPECT_EQ(model.lodMeshes[0][0].texCoords[0].u, 12582913.0f);
 }
@@ -285,7 +286,7 @@ TEST(ConvertGeometry, SourceMeshesKeepTheirValuesAndLastLodRemaps) {
                                 {Tri(0, 1, 2, 0, 0), Tri(3, 2, 1, 1, 0)});
     source.texCoords = {T(0.5f, 0.5f), T(1, 0), T(0, 1), T(1, 1)};
     model.meshes.push_back(source);
-    model.ConvertGeometry(2.0f);
+    ConvertGeometry(model, 2.0f);
 
     const OptMesh& after = model.meshes[0];
     for (size_t i = 0; i < source.vertices.size(); ++i) {
@@ -312,7 +313,7 @@ TEST(ConvertGeometry, AnEmptyLastLodLeavesEveryRemapUnset) {
     OptModel model;
     model.lodCount = 3;
     model.meshes.push_back(SourceMesh({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {Tri(0, 1, 2, 1)}));
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     for (const MeshVertex& v : model.meshes[0].vertices)
         EXPECT_EQ(v.remap, -1);
     for (const TexCoord& t : model.meshes[0].texCoords)
@@ -334,7 +335,7 @@ TEST(ConvertGeometry, IndicesOutsideTheListsReadAsOneOriginEntry) {
     good.texCoordIndex = {2, 1000, 0, -1};
     source.faces = {bad, good};
     model.meshes.push_back(source);
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
 
     const OptMesh& mesh = model.lodMeshes[0][0];
     // Vertices: 0, the stray one (shared by 99 and -5), 2, 1.
@@ -363,7 +364,7 @@ TEST(ConvertGeometry, UntexturedFaceLeavesTextureCoordinatesUnscaled) {
     OptMesh source = SourceMesh({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {Tri(0, 1, 2)});
     source.texCoords[1] = T(0.125f, 3.5f);
     model.meshes.push_back(source);
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     EXPECT_EQ(model.lodMeshes[0][0].texCoords[1].u, 0.125f);
     EXPECT_EQ(model.lodMeshes[0][0].texCoords[1].v, 3.5f);
 }
@@ -379,7 +380,7 @@ TEST(ConvertGeometry, OddVertexCountsTouchOnlyTheSlotsThatExist) {
     none.vertexCount = -4;
     source.faces = {two, many, none};
     model.meshes.push_back(source);
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
     const OptMesh& mesh = model.lodMeshes[0][0];
     EXPECT_EQ(mesh.faces[0].vertexIndex, (std::array<int32_t, 4>{0, 1, 1, -1}));
     ExpectVec(mesh.faces[0].normal, 0.0f, 0.0f, 0.0f);
@@ -406,7 +407,7 @@ TEST(ConvertGeometry, ManyLodsAreBuiltFromOneSortOfTheFaces) {
         source.faces.push_back(Tri(i, i + 1, i + 2, lodsUsed[(i / 3) % 4]));
     }
     model.meshes.push_back(source);
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
 
     ASSERT_EQ(model.lodMeshes.size(), static_cast<size_t>(kLods));
     size_t faces = 0;
@@ -450,7 +451,7 @@ TEST(ConvertGeometry, RandomLodsMapEverySourceIndexConsistently) {
         model.meshes.push_back(source);
     }
     const std::vector<OptMesh> sources = model.meshes;
-    model.ConvertGeometry(1.0f);
+    ConvertGeometry(model, 1.0f);
 
     for (size_t m = 0; m < sources.size(); ++m) {
         std::vector<int32_t> lastVertex(30, -1);
@@ -495,10 +496,10 @@ TEST(MeshBounds, EmptyMeshHasZeroCentreAndRadius) {
     OptMesh mesh;
     mesh.center = Vec3{5, 5, 5};
     mesh.radius = 5;
-    mesh.ComputeCenter();
-    mesh.ComputeRadius();
-    mesh.ComputeFaceNormals();
-    mesh.ComputeVertexNormals();
+    ComputeCenter(mesh);
+    ComputeRadius(mesh);
+    ComputeFaceNormals(mesh);
+    ComputeVertexNormals(mesh);
     ExpectVec(mesh.center, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(mesh.radius, 0.0f);
     EXPECT_TRUE(mesh.normals.empty());
@@ -507,14 +508,14 @@ TEST(MeshBounds, EmptyMeshHasZeroCentreAndRadius) {
 TEST(MeshBounds, CentreIsClampedByTheStartingLimits) {
     OptMesh mesh;
     mesh.vertices = {V(12000, -12000, 1), V(12000, -12000, 3)};
-    mesh.ComputeCenter();
+    ComputeCenter(mesh);
     ExpectVec(mesh.center, 10999.5f, -10999.5f, 2.0f);
 }
 
 TEST(MeshBounds, RadiusIsHalfTheBoxDiagonal) {
     OptMesh mesh;
     mesh.vertices = {V(-3, 0, 0), V(1, 4, 0), V(0, -2, 0)};
-    mesh.ComputeRadius();
+    ComputeRadius(mesh);
     EXPECT_EQ(mesh.radius, 5.0f);  // largest |x| 3 and |y| 4, from different vertices
 }
 
@@ -530,7 +531,7 @@ TEST(FaceNormals, WorkedTriangle) {
     OptMesh mesh;
     mesh.vertices = {V(-1, 1, 0), V(1, 1, 0), V(-1, -1, 0)};
     mesh.faces = {Tri(0, 1, 2)};
-    mesh.ComputeFaceNormals();
+    ComputeFaceNormals(mesh);
     ExpectVec(mesh.faces[0].normal, 0.0f, 0.0f, -1.0f);
 }
 
@@ -542,7 +543,7 @@ TEST(FaceNormals, EdgesAreRoundedToFloatBeforeTheCrossProduct) {
                      V(-0x1.7ae148p-3f, 0x1.a3d7p-2f, -0x1.49d688p+0f),
                      V(-0x1.7ae148p-3f, 0.0f, -0x1.275a2p-2f)};
     mesh.faces = {Tri(0, 1, 2)};
-    mesh.ComputeFaceNormals();
+    ComputeFaceNormals(mesh);
     ExpectVec(mesh.faces[0].normal, 0x1.58624p-1f, -0x1.5e8d46p-1f, -0x1.1f73dp-2f);
 }
 
@@ -550,7 +551,7 @@ TEST(FaceNormals, CollinearQuadTakesTheFourthCorner) {
     OptMesh mesh;
     mesh.vertices = {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(0, 1, 0)};
     mesh.faces = {Quad(0, 1, 2, 3)};
-    mesh.ComputeFaceNormals();
+    ComputeFaceNormals(mesh);
     ExpectVec(mesh.faces[0].normal, 0.0f, 0.0f, 1.0f);
 }
 
@@ -558,7 +559,7 @@ TEST(FaceNormals, FirstAcceptedPairDecidesEvenWhenALaterOneIsLonger) {
     OptMesh mesh;
     mesh.vertices = {V(0, 0, 0), V(1, 0, 0), V(0, 0, 1e-3f), V(0, 1, 0)};
     mesh.faces = {Quad(0, 1, 2, 3)};
-    mesh.ComputeFaceNormals();
+    ComputeFaceNormals(mesh);
     ExpectVec(mesh.faces[0].normal, 0.0f, -1.0f, 0.0f);
 }
 
@@ -567,7 +568,7 @@ TEST(FaceNormals, TinyCandidatesFallBackToTheLongestLowestSlot) {
     // Slot 2 gives a length near 0.005, slot 3 near 0.008: both under the threshold.
     mesh.vertices = {V(0, 0, 0), V(1, 0, 0), V(1, 5e-9f, 0), V(1, 0, 8e-9f), V(1, 0, 5e-9f)};
     mesh.faces = {Quad(0, 1, 2, 3), Quad(0, 1, 2, 4)};
-    mesh.ComputeFaceNormals();
+    ComputeFaceNormals(mesh);
     ExpectVec(mesh.faces[0].normal, 0.0f, -1.0f, 0.0f);
     // Equal lengths: the lower slot wins.
     ExpectVec(mesh.faces[1].normal, 0.0f, 0.0f, 1.0f);
@@ -578,11 +579,11 @@ TEST(FaceNormals, CoincidentCornersGiveZero) {
     mesh.vertices = {V(3, 3, 3), V(3, 3, 3), V(3, 3, 3), V(0, 0, 0)};
     mesh.faces = {Tri(0, 1, 2), Tri(0, 3, 9)};  // index 9 reads as the origin
     mesh.faces[1].vertexCount = 2;
-    mesh.ComputeFaceNormals();
+    ComputeFaceNormals(mesh);
     ExpectVec(mesh.faces[0].normal, 0.0f, 0.0f, 0.0f);
     ExpectVec(mesh.faces[1].normal, 0.0f, 0.0f, 0.0f);
     mesh.faces.pop_back();
-    mesh.ComputeVertexNormals();
+    ComputeVertexNormals(mesh);
     ASSERT_EQ(mesh.normals.size(), 4u);
     ExpectVec(mesh.normals[0], 0.0f, 0.0f, 0.0f);
     ExpectVec(mesh.normals[3], 1.0f, 0.0f, 0.0f);  // used by no face
@@ -594,7 +595,7 @@ TEST(VertexNormals, ComponentsSummingToZeroTakeTheFirstFaceNormal) {
     mesh.faces = {Tri(0, 1, 2), Tri(0, 2, 3)};
     mesh.faces[0].normal = Vec3{0.6f, -0.8f, 0.0f};
     mesh.faces[1].normal = Vec3{0.8f, -0.6f, 0.0f};
-    mesh.ComputeVertexNormals();
+    ComputeVertexNormals(mesh);
     ASSERT_EQ(mesh.normals.size(), 4u);
     ExpectVec(mesh.normals[0], 0.6f, -0.8f, 0.0f);
     ExpectVec(mesh.normals[2], 0.6f, -0.8f, 0.0f);
@@ -606,7 +607,7 @@ TEST(VertexNormals, SumIsNormalised) {
     mesh.faces = {Tri(0, 1, 2), Tri(0, 0, 1)};  // vertex 0 twice in the second face
     mesh.faces[0].normal = Vec3{1, 0, 0};
     mesh.faces[1].normal = Vec3{0, 1, 0};
-    mesh.ComputeVertexNormals();
+    ComputeVertexNormals(mesh);
     const float third = static_cast<float>(1.0 / std::sqrt(5.0));
     ExpectVec(mesh.normals[0], third, 2.0f * third, 0.0f);
     ExpectVec(mesh.normals[2], 1.0f, 0.0f, 0.0f);
@@ -618,7 +619,7 @@ TEST(VertexNormals, ExistingNormalsAreLeft) {
     mesh.faces = {Tri(0, 1, 2)};
     mesh.faces[0].normal = Vec3{0, 0, 1};
     mesh.normals = {Vec3{7, 7, 7}};
-    mesh.ComputeVertexNormals();
+    ComputeVertexNormals(mesh);
     ASSERT_EQ(mesh.normals.size(), 1u);
     ExpectVec(mesh.normals[0], 7.0f, 7.0f, 7.0f);
 }
@@ -641,7 +642,7 @@ TEST(VertexNormals, OnePassMatchesThePerVertexDefinitionBitForBit) {
             mesh.faces.push_back(face);
         }
         const std::vector<Vec3> expected = QuadraticVertexNormals(mesh);
-        mesh.ComputeVertexNormals();
+        ComputeVertexNormals(mesh);
         ASSERT_EQ(mesh.normals.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(Bits(mesh.normals[i].x), Bits(expected[i].x));

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_limits.h"
-#include "core/model.h"
-#include "core/paths.h"
 #include "fit/fit.h"
+#include "geometry/geometry.h"
 #include "hostile_models.h"
+#include "model/engine_limits.h"
+#include "model/model.h"
+#include "model/paths.h"
+#include "opt/load_opt.h"
 #include "opt/opt_reader.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
@@ -57,8 +59,8 @@ Converted Convert(const std::vector<uint8_t>& bytes) {
     Converted c;
     c.size = bytes.size();
     OptModel model;
-    c.load = model.LoadOptBytes(bytes);
-    model.ConvertGeometry(0.00243902f);
+    c.load = LoadOptBytes(model, bytes);
+    ConvertGeometry(model, 0.00243902f);
     c.meshes = model.meshes.size();
     c.lodCount = model.lodCount;
     for (const OptMesh& mesh : model.meshes) {
@@ -122,8 +124,8 @@ TEST_P(HostileInput, StaysWithinBoundsOfItsSize) {
 TEST_P(HostileInput, FittedToTheEngineStaysWithinItsLimitsAndBoundsOfItsSize) {
     const HostileCase hostile = MakeHostileCase(GetParam());
     OptModel model;
-    model.LoadOptBytes(hostile.bytes);
-    model.ConvertGeometry(0.00243902f);
+    LoadOptBytes(model, hostile.bytes);
+    ConvertGeometry(model, 0.00243902f);
     (void)FitToEngine(model, -1);
     const uint64_t textBytes = Format3DO(model, kOutputPath, -1).size();
     EXPECT_LE(textBytes, kTextBytesPerInputByte * hostile.bytes.size() + kTextAllowance);
@@ -200,7 +202,7 @@ TEST(TextureBudget, ATextureNodeListedAgainAndAgainStopsAtTheBudget) {
     const BuiltOpt built = BuildOpt(
         {.nodes = {Group({Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Group(children)})}});
     OptModel model;
-    const StageResult result = model.LoadOptBytes(built.bytes);
+    const StageResult result = LoadOptBytes(model, built.bytes);
     EXPECT_TRUE(result.damaged);
     ASSERT_EQ(model.textures.size(), TextureBudget(built.bytes.size()));
     EXPECT_EQ(model.textures.back().pixels, std::vector<uint8_t>{5});
@@ -218,7 +220,7 @@ TEST(TextureBudget, DistinctTexturesOfASoundFileAreAllKept) {
     const BuiltOpt built = BuildOpt(
         {.nodes = {Group({Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Group(children)})}});
     OptModel model;
-    EXPECT_FALSE(model.LoadOptBytes(built.bytes).damaged);
+    EXPECT_FALSE(LoadOptBytes(model, built.bytes).damaged);
     EXPECT_EQ(model.textures.size(), 100u);
     EXPECT_EQ(model.meshes[0].faces.back().textureIndex, 99);
 }

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "bench/large_model.h"
-#include "core/model.h"
-#include "core/platform.h"
-#include "core/run.h"
-#include "core/version.h"
+#include "model/model.h"
+#include "model/platform.h"
+#include "model/version.h"
+#include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
+#include "run/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
@@ -212,7 +213,7 @@ test::TextureSpec RampTexture() {
 std::vector<uint8_t> ExpectedColours(const std::vector<uint8_t>& opt, int32_t paletteOffset) {
     OptModel model;
     model.paletteOffset = paletteOffset;
-    model.LoadOptBytes(opt);
+    LoadOptBytes(model, opt);
     std::vector<uint8_t> rgba;
     const Texture& texture = model.textures.at(0);
     for (uint8_t p : texture.pixels) {

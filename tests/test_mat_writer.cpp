@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/model.h"
-#include "core/paths.h"
+#include "model/model.h"
+#include "model/paths.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
 #include "textures/colour_map.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "core/paths.h"
+#include "model/paths.h"
 #include "writer3do/material_name.h"
 
 namespace kesh {

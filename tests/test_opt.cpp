@@ -15,8 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/model.h"
-#include "core/platform.h"
+#include "model/model.h"
+#include "model/platform.h"
+#include "opt/load_opt.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
@@ -451,7 +452,7 @@ TEST(OptFile, LoadsFromAPathAsFromBytes) {
         {.nodes = {Group({PlainTexture(2, 2, 5), Faces({Tri(0, 1, 2)})})}, .offsetBase = 0x40});
     WriteFileBytes(dir / "ship.opt", opt.bytes);
     OptModel fromFile;
-    const StageResult result = fromFile.LoadOpt((dir / "ship.opt").c_str());
+    const StageResult result = LoadOpt(fromFile, (dir / "ship.opt").c_str());
     EXPECT_TRUE(result.ok());
     EXPECT_FALSE(result.damaged);
     Loaded fromBytes(opt.bytes);
@@ -462,7 +463,7 @@ TEST(OptFile, LoadsFromAPathAsFromBytes) {
     ASSERT_GT(large.size(), size_t{4} << 20);
     WriteFileBytes(dir / "large.opt", large);
     OptModel largeFromFile;
-    const StageResult largeResult = largeFromFile.LoadOpt((dir / "large.opt").c_str());
+    const StageResult largeResult = LoadOpt(largeFromFile, (dir / "large.opt").c_str());
     EXPECT_TRUE(largeResult.ok());
     EXPECT_FALSE(largeResult.damaged);
     Loaded largeFromBytes(large);
@@ -478,7 +479,7 @@ TEST(OptFile, LoadsTheSameWhileAnotherProgramHasItOpenForWriting) {
         const int writer = open((dir / "ship.opt").c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
         OptModel fromFile;
-        const StageResult result = fromFile.LoadOpt((dir / "ship.opt").c_str());
+        const StageResult result = LoadOpt(fromFile, (dir / "ship.opt").c_str());
         close(writer);
         EXPECT_TRUE(result.ok());
         EXPECT_FALSE(result.damaged);
@@ -493,7 +494,7 @@ TEST(OptFile, LetsGoOfTheFileOnceRead) {
     ScratchDir dir;
     WriteFileBytes(dir / "ship.opt", GridOpt(2, 100));
     OptModel model;
-    ASSERT_TRUE(model.LoadOpt((dir / "ship.opt").c_str()).ok());
+    ASSERT_TRUE(LoadOpt(model, (dir / "ship.opt").c_str()).ok());
 #ifdef _WIN32
     // Windows refuses to delete a file that a program holds open.
     EXPECT_TRUE(std::filesystem::remove(PathFromUtf8(dir / "ship.opt")));
@@ -509,7 +510,7 @@ TEST(OptFile, MissingFileCannotOpenAndLeavesTheModelAsItWas) {
     ScratchDir dir;
     OptModel model;
     model.textureGroup = 2;
-    const StageResult result = model.LoadOpt((dir / "missing.opt").c_str());
+    const StageResult result = LoadOpt(model, (dir / "missing.opt").c_str());
     EXPECT_EQ(result.failure, Failure::CannotOpen);
     EXPECT_EQ(result.systemError, test::kNoSuchFile);
     EXPECT_TRUE(model.nodes.empty());
@@ -523,7 +524,7 @@ TEST(OptFile, MissingFileCannotOpenAndLeavesTheModelAsItWas) {
 TEST(OptFile, DirectoryCannotOpen) {
     ScratchDir dir;
     OptModel model;
-    const StageResult result = model.LoadOpt(dir.path().c_str());
+    const StageResult result = LoadOpt(model, dir.path().c_str());
     EXPECT_EQ(result.failure, Failure::CannotOpen);
     EXPECT_EQ(result.systemError, test::kIsDirectory);
 }
@@ -536,7 +537,7 @@ TEST(OptFile, FifoCannotOpenAndDoesNotWait) {
     const std::string fifo = dir / "pipe.opt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     OptModel model;
-    const StageResult result = model.LoadOpt(fifo.c_str());
+    const StageResult result = LoadOpt(model, fifo.c_str());
     EXPECT_EQ(result.failure, Failure::CannotOpen);
     EXPECT_EQ(result.systemError, test::kNotRegular);
 #endif
@@ -546,7 +547,7 @@ TEST(OptFile, EmptyFileOpensAndIsDamaged) {
     ScratchDir dir;
     WriteFileBytes(dir / "empty.opt", {});
     OptModel model;
-    const StageResult result = model.LoadOpt((dir / "empty.opt").c_str());
+    const StageResult result = LoadOpt(model, (dir / "empty.opt").c_str());
     EXPECT_TRUE(result.ok());
     EXPECT_TRUE(result.damaged);
     EXPECT_TRUE(model.nodes.empty());
@@ -555,7 +556,7 @@ TEST(OptFile, EmptyFileOpensAndIsDamaged) {
 
 TEST(OptSample, BundledShipLoadsWhole) {
     OptModel model;
-    const StageResult result = model.LoadOpt(KESH_SOURCE_DIR "/samples/sample.opt");
+    const StageResult result = LoadOpt(model, KESH_SOURCE_DIR "/samples/sample.opt");
     ASSERT_TRUE(result.ok());
     EXPECT_FALSE(result.damaged);
     EXPECT_NE(model.offsetBase, 0);

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/model.h"
+#include "model/model.h"
 #include "opt/byte_cursor.h"
+#include "opt/load_opt.h"
 #include "opt/opt_reader.h"
 #include "support/opt_builder.h"
 #include "test_opt_support.h"
@@ -167,7 +168,7 @@ TEST(OptTruncated, EveryPrefixLoadsTheSameWithoutItsPixels) {
         Loaded withPixels(prefix);
         OptModel without;
         without.readPixels = false;
-        const StageResult result = without.LoadOptBytes(prefix);
+        const StageResult result = LoadOptBytes(without, prefix);
         for (const Texture& texture : without.textures)
             ASSERT_TRUE(texture.pixels.empty()) << size;
         for (Texture& texture : withPixels.model.textures)

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/model.h"
+#include "model/model.h"
+#include "opt/load_opt.h"
 #include "support/opt_builder.h"
 
 namespace kesh::test {
@@ -19,7 +20,7 @@ struct Loaded {
                     int32_t paletteOffset = kXwaPaletteOffset) {
         model.textureGroup = textureGroup;
         model.paletteOffset = paletteOffset;
-        result = model.LoadOptBytes(bytes);
+        result = LoadOptBytes(model, bytes);
     }
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/model.h"
-#include "core/settings.h"
+#include "geometry/geometry.h"
+#include "model/model.h"
+#include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
 #include "reader3do/text_fields.h"
+#include "run/settings.h"
 #include "support/scratch_dir.h"
 #include "support/test_models.h"
 #include "writer3do/fixed_point.h"
@@ -26,8 +28,8 @@ const std::string kSourceDir = KESH_SOURCE_DIR;
 
 OptModel Converted(const std::vector<uint8_t>& opt) {
     OptModel model;
-    model.LoadOptBytes(opt);
-    model.ConvertGeometry(RunSettings{}.scale);
+    LoadOptBytes(model, opt);
+    ConvertGeometry(model, RunSettings{}.scale);
     return model;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model.h"
+#include "model/model.h"
 #include "reader3do/reader3do.h"
 #include "render/materials.h"
 #include "render/model_view.h"

@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model.h"
-#include "core/run.h"
 #include "frontend/run_messages.h"
+#include "geometry/geometry.h"
+#include "model/model.h"
+#include "opt/load_opt.h"
+#include "run/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
@@ -166,8 +168,8 @@ TEST(RunConversion, WritesTheSameFilesAsTheStagesCalledOneByOne) {
     EXPECT_EQ(outcome.matFailures[0].path, "ship_00004.mat");
 
     OptModel model;
-    ASSERT_TRUE(model.LoadOpt("ship.opt"));
-    model.ConvertGeometry(settings.scale);
+    ASSERT_TRUE(LoadOpt(model, "ship.opt"));
+    ConvertGeometry(model, settings.scale);
     EXPECT_TRUE(ReadFileText("ship.3do") == Format3DO(model, "ship.3do", -1));
     ScratchDir apart;
     {
@@ -202,8 +204,8 @@ TEST(RunConversion, ReplacesTheEarlierOutputsOfEveryFile) {
     for (const char* name : {"first", "last"}) {
         const std::string path = std::string(name) + ".3do";
         OptModel model;
-        ASSERT_TRUE(model.LoadOpt((std::string(name) + ".opt").c_str()));
-        model.ConvertGeometry(RunSettings{}.scale);
+        ASSERT_TRUE(LoadOpt(model, (std::string(name) + ".opt").c_str()));
+        ConvertGeometry(model, RunSettings{}.scale);
         EXPECT_TRUE(ReadFileText(path) == Format3DO(model, path, RunSettings{}.maxGeo)) << path;
 #ifndef _WIN32  // POSIX permissions; Windows attributes are checked in test_core
         struct stat st {};
@@ -233,8 +235,8 @@ TEST(RunConversion, ConvertsAModelWhoseNameIsAsLongAsTheFileSystemTakes) {
             ASSERT_TRUE(report.allConverted())
                 << textures << " " << Describe(report.files[0].model3do);
             OptModel model;
-            ASSERT_TRUE(model.LoadOpt((stem + ".opt").c_str()));
-            model.ConvertGeometry(settings.scale);
+            ASSERT_TRUE(LoadOpt(model, (stem + ".opt").c_str()));
+            ConvertGeometry(model, settings.scale);
             EXPECT_TRUE(ReadFileText(stem + ".3do") == Format3DO(model, stem + ".3do", 1));
             EXPECT_EQ(ListDir(".").size(), textures ? 8u : 2u);
         }
@@ -323,8 +325,8 @@ TEST(RunConversion, TellsAFileThatIsNotAnOptFromADamagedOne) {
     EXPECT_TRUE(damaged.load.damaged);
     EXPECT_TRUE(damaged.converted());
     OptModel model;
-    model.LoadOptBytes(cut);
-    model.ConvertGeometry(RunSettings{}.scale);
+    LoadOptBytes(model, cut);
+    ConvertGeometry(model, RunSettings{}.scale);
     EXPECT_TRUE(ReadFileText(dir / "cut.3do") == Format3DO(model, "cut.3do", 1));
 }
 
@@ -361,8 +363,8 @@ TEST(RunConversion, ASoundOptWithoutFacesConvertsToEmptyMeshesWithAWarning) {
         EXPECT_TRUE(outcome.converted()) << c.name;
         // The 3DO file is what the writer writes for the model: one empty mesh per node.
         OptModel model;
-        model.LoadOptBytes(c.bytes);
-        model.ConvertGeometry(RunSettings{}.scale);
+        LoadOptBytes(model, c.bytes);
+        ConvertGeometry(model, RunSettings{}.scale);
         const std::string expected = Format3DO(model, outcome.outputPath, 1);
         EXPECT_NE(expected.find(c.meshes), std::string::npos) << c.name;
         EXPECT_TRUE(ReadFileText(outcome.outputPath) == expected) << c.name;

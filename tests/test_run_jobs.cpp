@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/batch_order.h"
-#include "core/platform.h"
-#include "core/run.h"
 #include "frontend/run_messages.h"
+#include "model/platform.h"
+#include "run/batch_order.h"
+#include "run/run.h"
 #include "support/opt_builder.h"
 #include "support/scratch_dir.h"
 #include "support/test_models.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "core/model.h"
+#include "model/model.h"
 #include "support/scratch_dir.h"
 #include "support/system.h"
 #include "writer3do/writer3do.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/read_file.h"
+#include "model/read_file.h"
 
 namespace kesh {
 

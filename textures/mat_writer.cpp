@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/output_file.h"
+#include "model/output_file.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/quantise.h"

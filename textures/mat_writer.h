@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model.h"
-#include "core/result.h"
+#include "model/model.h"
+#include "model/result.h"
 
 namespace kesh {
 

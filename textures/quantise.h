@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "core/model.h"
+#include "model/model.h"
 #include "textures/colour_map.h"
 
 namespace kesh {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/run.h"
-#include "core/settings.h"
 #include "frontend/converter_logic.h"
 #include "frontend/dialog_texts.h"
+#include "run/run.h"
+#include "run/settings.h"
 
 class QAction;
 class QCheckBox;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/output_file.h"
-#include "core/result.h"
+#include "model/output_file.h"
+#include "model/result.h"
 #include "writer3do/fixed_point.h"
 
 namespace kesh {

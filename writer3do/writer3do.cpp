@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
+#include "model/paths.h"
 #include "writer3do/material_name.h"
 
 namespace kesh {

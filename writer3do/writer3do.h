@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model.h"
+#include "model/model.h"
 #include "writer3do/text_sink.h"
 
 namespace kesh {

@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "core/platform.h"
+#include "model/platform.h"
 
 namespace kesh::test {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/platform.h"
+#include "model/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform.h"
+#include "model/platform.h"
 #include "ui/win32/dialog_rules.h"
 #include "ui/win32/resource.h"
 

@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "core/platform.h"
 #include "frontend/command_line.h"
+#include "model/platform.h"
 #include "ui/win32/converter_dialog.h"
 #include "ui/win32/dialog_rules.h"
 

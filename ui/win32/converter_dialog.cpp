@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/platform.h"
 #include "frontend/dialog_texts.h"
 #include "frontend/dropped_files.h"
+#include "model/platform.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/dialog_rules.h"
 #include "ui/win32/preview_window.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/run.h"
+#include "run/run.h"
 
 namespace kesh {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/platform.h"
 #include "frontend/preview.h"
+#include "model/platform.h"
 
 namespace kesh {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/platform.h"
-#include "core/read_file.h"
+#include "model/platform.h"
+#include "model/read_file.h"
 
 namespace kesh {
 

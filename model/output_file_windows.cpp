@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/output_file.h"
-#include "core/platform.h"
+#include "model/output_file.h"
+#include "model/platform.h"
 
 namespace kesh {
 

@@ -1,5 +1,5 @@
 // The Linux side of OutputFile; TemporaryNameFor is shared with Windows in output_file.cpp.
-#include "core/output_file.h"
+#include "model/output_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

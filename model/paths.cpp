@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "model/paths.h"
 
 namespace kesh {
 

@@ -1,8 +1,8 @@
-#include "core/output_file.h"
+#include "model/output_file.h"
 
 #include <string>
 
-#include "core/paths.h"
+#include "model/paths.h"
 
 namespace kesh {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/result.h"
+#include "model/result.h"
 
 namespace kesh {
 

@@ -1,4 +1,4 @@
-#include "core/with_thousands.h"
+#include "model/with_thousands.h"
 
 namespace kesh {
 

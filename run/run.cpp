@@ -1,4 +1,4 @@
-#include "core/run.h"
+#include "run/run.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/batch_order.h"
-#include "core/model.h"
-#include "core/platform.h"
-#include "core/read_file.h"
 #include "fit/fit.h"
+#include "geometry/geometry.h"
+#include "model/model.h"
+#include "model/platform.h"
+#include "model/read_file.h"
+#include "opt/load_opt.h"
 #include "opt/opt_check.h"
+#include "run/batch_order.h"
 #include "textures/colour_map.h"
 #include "textures/mat_writer.h"
 #include "writer3do/material_name.h"
@@ -30,7 +32,7 @@ namespace {
 StageResult LoadInput(OptModel& model, const std::string& path) {
     FileBytes file;
     if (StageResult read = ReadFile(path.c_str(), file); !read) return read;
-    StageResult loaded = model.LoadOptBytes(file.span());
+    StageResult loaded = LoadOptBytes(model, file.span());
     if (const NotOptReason why = WhyNotOpt(file.span(), model, loaded); why != NotOptReason::None) {
         return NotOpt(why);
     }
@@ -207,7 +209,7 @@ FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>&
         // meshes: the 3DO fails for the reason the load did, so no front end reports it.
         const bool notOpt = outcome.load.failure == Failure::NotOpt;
         if (!notOpt) {
-            model.ConvertGeometry(settings.scale);
+            ConvertGeometry(model, settings.scale);
             if (settings.fitEngine) {
                 FitReport fitted = FitToEngine(model, settings.maxGeo);
                 outcome.fitChanges = std::move(fitted.changes);

@@ -1,19 +1,16 @@
-// The in-memory model of one OPT file, and the conversion stages that operate on it.
+// The in-memory model of one OPT file: plain records, no behaviour.
 //
-// A model is created empty by the conversion run, filled by the OPT reader, extended by the
-// geometry pass, and only read by the MAT and 3DO writers. It owns everything reachable from
-// it; destroying it releases every array and pixel buffer.
+// A model is created empty by the conversion run, filled by the OPT reader (LoadOpt,
+// opt/load_opt.h), extended by the geometry pass (ConvertGeometry, geometry/geometry.h), and
+// only read by the MAT and 3DO writers (WriteMATs, textures/mat_writer.h; Write3DO,
+// writer3do/writer3do.h). It owns everything reachable from it; destroying it releases every
+// array and pixel buffer.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
 #include <vector>
-
-#include "core/result.h"
 
 namespace kesh {
 
@@ -61,21 +58,7 @@ struct OptMesh {
     std::vector<TexCoord> texCoords;
     Vec3 center;
     float radius = 0.0f;
-
-    // Midpoint of the bounding box of the vertices, with the box starting from the limits
-    // +-9999 (so coordinates beyond them are clamped); (0, 0, 0) without vertices.
-    void ComputeCenter();
-    // Length of the vector of the largest absolute coordinate on each axis; 0 without vertices.
-    void ComputeRadius();
-    // Sets the unit normal of every face from its corners (0, 0, 0 for a degenerate face).
-    void ComputeFaceNormals();
-    // Fills `normals`, one per vertex, from the face normals; does nothing when it already
-    // has entries. Needs the face normals.
-    void ComputeVertexNormals();
 };
-
-// The cross product b x a of two edges: (a.z*b.y - b.z*a.y, a.x*b.z - a.z*b.x, a.y*b.x - a.x*b.y).
-Vec3 CrossNormal(const Vec3& a, const Vec3& b);
 
 struct OptModel;
 
@@ -106,9 +89,7 @@ struct Texture {
     std::array<uint8_t, 768> palette{};  // 256 entries of red, green, blue
 };
 
-// The model of one OPT file and its conversion stages. The stages live in the subsystems:
-// the reader in opt/, the geometry pass in geometry/; the writers, WriteMATs and Write3DO,
-// are declared in their own folders' headers (textures/mat_writer.h, writer3do/writer3do.h).
+// The model of one OPT file.
 struct OptModel {
     std::vector<OptNode> nodes;
     std::vector<OptMesh> meshes;
@@ -125,17 +106,6 @@ struct OptModel {
     float radius = 0.0f;
     // The material index written for a face without a texture.
     int32_t untexturedMaterial = 0;
-
-    // Reads the OPT file at `path` into this freshly created model. Fails only when the file
-    // cannot be opened (or is not a regular file); the model is then unchanged. A damaged or
-    // truncated file loads what it holds, and the result says so. Safe for hostile input.
-    StageResult LoadOpt(const char* path);
-    // As LoadOpt, from the bytes of a whole OPT file in memory. Never fails to open.
-    StageResult LoadOptBytes(std::span<const uint8_t> bytes);
-
-    // Builds `lodMeshes` (one list of meshes per LOD level, one mesh per source mesh) and
-    // `radius` from `meshes`, scaling vertices by `scale` with the Y axis negated.
-    void ConvertGeometry(float scale);
 };
 
 // The number of geometry sets written for `maxGeo` when the model has `setCount`: maxGeo

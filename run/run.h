@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_limits.h"
-#include "core/paths.h"
-#include "core/result.h"
-#include "core/settings.h"
 #include "fit/fit.h"
+#include "model/engine_limits.h"
+#include "model/paths.h"
+#include "model/result.h"
+#include "run/settings.h"
 
 namespace kesh {
 

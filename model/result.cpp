@@ -1,6 +1,6 @@
-#include "core/result.h"
+#include "model/result.h"
 
-#include "core/platform.h"
+#include "model/platform.h"
 
 namespace kesh {
 

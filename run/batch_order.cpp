@@ -1,4 +1,4 @@
-#include "core/batch_order.h"
+#include "run/batch_order.h"
 
 #include <atomic>
 #include <exception>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "core/result.h"
+#include "model/result.h"
 
 namespace kesh {
 

@@ -1,4 +1,4 @@
-#include "core/engine_limits.h"
+#include "model/engine_limits.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "model/number_text.h"
 
 #include <charconv>
 #include <cmath>

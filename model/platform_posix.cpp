@@ -1,4 +1,4 @@
-#include "core/platform.h"
+#include "model/platform.h"
 
 #include <sys/stat.h>
 
