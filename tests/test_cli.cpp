@@ -671,6 +671,30 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
                         "\r\033[KConverted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s\n");
 }
 
+// The bar counts whole files from the run's count of stages, however many: here more
+// than a 16-bit bound holds.
+TEST(TerminalProgress, CountsTheFilesOfABatchOfMoreThan65535Stages) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    std::vector<std::string> files;
+    for (int n = 0; n < 20000; ++n)
+        files.push_back("f" + std::to_string(n) + ".opt");
+    {
+        TerminalProgress progress(out, files, true, Verbosity::Normal);
+        progress.BatchStarted({20000, 4, 80000});
+        progress.FileStarted({9999, files[9999]});
+        progress.StageDone({9999, Stage::Model3do, 40000, 80000});
+        progress.StageDone({19999, Stage::MatFiles, 79999, 80000});
+        progress.StageDone({19999, Stage::Model3do, 80000, 80000});
+        progress.BatchDone();
+    }
+    const std::string bar0 = "\r\033[K[------------------------------] 0/20000 f0.opt";
+    const std::string half = "\r\033[K[###############---------------] 10000/20000 f10000.opt";
+    const std::string last = "\r\033[K[#############################-] 19999/20000 f19999.opt";
+    const std::string full = "\r\033[K[##############################] 20000/20000 f19999.opt";
+    EXPECT_EQ(ReadBack(out), bar0 + half + last + full + "\r\033[K");
+}
+
 TEST(KeshConvert, FitsToTheEngineWhenAskedAndSumsUpWhatItChangedInOneLine) {
     ScratchDir dir;
     test::WriteFileBytes(dir / "big.opt", test::GridOpt(1, 600));

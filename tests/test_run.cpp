@@ -150,6 +150,39 @@ TEST(RunConversion, CountsTheStagesOfABatchBeyondSixteenBits) {
     }
 }
 
+// With several jobs the files are converted at once, but the events are those of one file
+// at a time: a file that is not an OPT and a missing one still tell all their stages.
+TEST(RunConversion, TellsTheSameEventsWithFourJobsAsWithOne) {
+    ScratchDir dir;
+    CurrentDir here(dir.path());
+    WriteFileBytes("ship.opt", SmallShipOpt());
+    WriteFileText("junk.opt", "not a model at all, just some text that is long enough\n");
+    WriteFileBytes("grid.opt", GridOpt(4, 50));
+    const std::vector<std::string> files = {"ship.opt", "junk.opt", "missing.opt", "grid.opt"};
+    RunSettings settings;
+    settings.allowTextures = true;
+    settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
+    std::vector<std::string> expected = {"batch 4 x 4 = 16"};
+    for (size_t n = 0; n < files.size(); ++n) {
+        expected.push_back("start " + std::to_string(n) + " " + files[n]);
+        int64_t done = static_cast<int64_t>(n) * 4;
+        for (const char* stage : {"load", "geometry", "mat", "3do"})
+            expected.push_back(std::to_string(n) + " " + stage + " " + std::to_string(++done) +
+                               "/16");
+        expected.push_back("done " + files[n]);
+    }
+    expected.push_back("batch done");
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        settings.jobs = jobs;
+        RecordingEvents events;
+        const RunReport report = RunConversion(settings, files, events);
+        EXPECT_EQ(events.lines, expected);
+        ASSERT_EQ(report.files.size(), 4u);
+        EXPECT_EQ(report.files[1].load.failure, Failure::NotOpt);
+    }
+}
+
 // Three meshes, each with two textures of 256 x 256 and faces at two levels.
 std::vector<uint8_t> TexturedFleetShip() {
     std::vector<NodeSpec> meshes;
