@@ -209,8 +209,7 @@ int main(int argc, char** argv) {
                                       : verbose       ? kesh::Verbosity::Verbose
                                                       : kesh::Verbosity::Normal;
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    kesh::TerminalProgress progress(stderr, inputs.files, kesh::StagesPerFile(settings),
-                                    terminal && !quiet, verbosity);
+    kesh::TerminalProgress progress(stderr, inputs.files, terminal && !quiet, verbosity);
     if (verbosity >= kesh::Verbosity::Problems) {
         for (const std::string& warning : runWarnings)
             progress.Print("warning: " + warning);

@@ -14,28 +14,24 @@ constexpr size_t kNameWidth = 36;
 
 }  // namespace
 
-TerminalProgress::TerminalProgress(std::FILE* out, const std::vector<std::string>& files,
-                                   int stagesPerFile, bool bar, Verbosity verbosity)
-    : out_(out),
-      files_(files),
-      stagesPerFile_(std::max(stagesPerFile, 1)),
-      bar_(bar),
-      verbosity_(verbosity) {}
+TerminalProgress::TerminalProgress(std::FILE* out, const std::vector<std::string>& files, bool bar,
+                                   Verbosity verbosity)
+    : out_(out), files_(files), bar_(bar), verbosity_(verbosity) {}
 
-void TerminalProgress::SetRange(uint16_t lower, uint16_t /*upper*/) {
-    // The bar counts files from the list itself: the run's range is 16 bits wide.
-    position_ = lower;
+void TerminalProgress::BatchStarted(const BatchStart& batch) {
+    done_ = 0;
+    total_ = batch.total;
     Draw();
 }
 
-void TerminalProgress::Step() {
-    position_ += step_;
+void TerminalProgress::StageDone(const StageProgress& progress) {
+    done_ = progress.done;
+    total_ = progress.total;
     Draw();
 }
 
-void TerminalProgress::SetPosition(int position) {
-    position_ = position;
-    // The run ends by emptying the bar: clear the line instead of drawing an empty bar.
+void TerminalProgress::BatchDone() {
+    // The summary follows on the bar's line: clear it instead of drawing a full bar.
     Clear();
 }
 
@@ -77,15 +73,18 @@ void TerminalProgress::Clear() {
 
 void TerminalProgress::Draw() {
     if (!bar_ || files_.empty()) return;
-    const int total = static_cast<int>(files_.size());
-    const int done = std::clamp(position_ / stagesPerFile_, 0, total);
-    const int filled = static_cast<int>(static_cast<int64_t>(done) * kBarWidth / total);
+    const int64_t total = static_cast<int64_t>(files_.size());
+    // Every file has the same number of stages: each multiple of them done is a file done.
+    const int64_t stagesPerFile = std::max<int64_t>(total_ / total, 1);
+    const int64_t done = std::clamp<int64_t>(done_ / stagesPerFile, 0, total);
+    const int filled = static_cast<int>(done * kBarWidth / total);
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBarWidth - filled), '-');
     std::string name = files_[static_cast<size_t>(std::min(done, total - 1))];
     // A line longer than the terminal would wrap, and '\r' could no longer clear it.
     if (name.size() > kNameWidth) name = "..." + name.substr(name.size() - (kNameWidth - 3));
-    std::fprintf(out_, "\r\033[K[%s] %d/%d %s", bar.c_str(), done, total, name.c_str());
+    std::fprintf(out_, "\r\033[K[%s] %lld/%lld %s", bar.c_str(), static_cast<long long>(done),
+                 static_cast<long long>(total), name.c_str());
     std::fflush(out_);
     drawn_ = true;
 }

@@ -2,6 +2,7 @@
 // done and, on a terminal, a one-line progress bar below them, redrawn after every stage.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,18 +18,19 @@ enum class Verbosity {
     Verbose,   // also each change fitting made, and what was read and written
 };
 
-class TerminalProgress final : public Progress {
+// The bar counts the files done, from the stages the run says are done of how many, and
+// names the file at work: after a file's last stage, the next one of the batch.
+class TerminalProgress final : public RunEvents {
   public:
-    // Writes to `out`; draws the bar only when `bar` is set (for a terminal). `files` names
-    // the current file on the bar.
-    TerminalProgress(std::FILE* out, const std::vector<std::string>& files, int stagesPerFile,
-                     bool bar, Verbosity verbosity);
+    // Writes to `out`; draws the bar only when `bar` is set (for a terminal). `files` is the
+    // run's list of input files, which names the file at work on the bar.
+    TerminalProgress(std::FILE* out, const std::vector<std::string>& files, bool bar,
+                     Verbosity verbosity);
 
-    void SetStep(int step) override { step_ = step; }
-    void SetRange(uint16_t lower, uint16_t upper) override;
-    void Step() override;
-    void SetPosition(int position) override;
+    void BatchStarted(const BatchStart& batch) override;
+    void StageDone(const StageProgress& progress) override;
     void FileDone(const FileOutcome& outcome) override;
+    void BatchDone() override;
 
     // Prints one line above the bar.
     void Print(const std::string& line);
@@ -39,11 +41,10 @@ class TerminalProgress final : public Progress {
 
     std::FILE* out_;
     const std::vector<std::string>& files_;
-    int stagesPerFile_;
     bool bar_;
     Verbosity verbosity_;
-    int step_ = 1;
-    int position_ = 0;
+    int64_t done_ = 0;   // stages done in the batch
+    int64_t total_ = 0;  // stages of the batch
     bool drawn_ = false;
 };
 

@@ -167,6 +167,13 @@ struct Batch {
     PrefixRegistry prefixes;
 };
 
+// The stages of every file of a run, in order.
+std::vector<Stage> StagesOf(const RunSettings& settings) {
+    if (settings.allowTextures)
+        return {Stage::Load, Stage::Geometry, Stage::MatFiles, Stage::Model3do};
+    return {Stage::Load, Stage::Geometry, Stage::Model3do};
+}
+
 // The outputs a file writes, as BatchOrder names them: its 3DO file and, with textures, its
 // material prefix (compared as the registry compares prefixes), which stands for all of its
 // MAT files in the batch's one MAT folder.
@@ -180,21 +187,22 @@ std::vector<std::string> OutputsOf(const Batch& batch, const OptModel& model,
 
 // The road of one file: load, geometry (and fitting), its turn for what depends on the
 // earlier files, then the MAT files and the 3DO file, once every earlier file that writes
-// one of them has. `stageDone` is called after each stage, `StagesPerFile` times in all.
-FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>& stageDone) {
+// one of them has. `stageDone` is called after each stage, in the order of the stages,
+// `StagesPerFile` times in all.
+FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void(Stage)>& stageDone) {
     const RunSettings& settings = batch.settings;
     const auto start = std::chrono::steady_clock::now();
     FileOutcome outcome;
     outcome.inputPath = batch.inputs[index];
     outcome.outputPath = OutputPathFor(outcome.inputPath, settings.outputDir);
-    const int stages = StagesPerFile(settings);
+    const std::vector<Stage> stages = StagesOf(settings);
     if (SameFile(outcome.inputPath, outcome.outputPath)) {
         // Nothing is read or written: the input stays as it is.
         outcome.model3do = Fail(Failure::OutputIsInput);
         batch.order.TakeTurn(index, [] { return std::vector<std::string>(); });
         batch.order.DoneWriting(index);
-        for (int s = 0; s < stages; ++s)
-            stageDone();
+        for (const Stage stage : stages)
+            stageDone(stage);
     } else {
         OptModel model;
         model.textureGroup = settings.textureGroup;
@@ -204,7 +212,7 @@ FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>&
 
         outcome.load = LoadInput(model, outcome.inputPath);
         const bool loadedTextures = !model.textures.empty();
-        stageDone();
+        stageDone(Stage::Load);
         // Nothing of a file that is not an OPT model is written, not even a 3DO of empty
         // meshes: the 3DO fails for the reason the load did, so no front end reports it.
         const bool notOpt = outcome.load.failure == Failure::NotOpt;
@@ -215,7 +223,7 @@ FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>&
                 outcome.fitChanges = std::move(fitted.changes);
                 outcome.fitTally = fitted.tally;
             }
-            stageDone();
+            stageDone(Stage::Geometry);
         }
 
         const std::string entry3do = OutputEntry(outcome.outputPath);
@@ -228,8 +236,8 @@ FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>&
         if (notOpt) {
             outcome.model3do = outcome.load;
             batch.order.DoneWriting(index);
-            for (int s = 1; s < stages; ++s)
-                stageDone();
+            for (size_t s = 1; s < stages.size(); ++s)
+                stageDone(stages[s]);
         } else {
             batch.order.WaitForWriters(earlierWriters);
             std::vector<WrittenFile> mats;
@@ -238,7 +246,7 @@ FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>&
                 for (const WrittenFile& mat : mats) {
                     if (!mat.result.ok()) outcome.matFailures.push_back({mat.path, mat.result});
                 }
-                stageDone();
+                stageDone(Stage::MatFiles);
             }
             const WrittenFile written3do =
                 Write3DO(model, outcome.outputPath, prefix, settings.maxGeo);
@@ -250,7 +258,7 @@ FileOutcome ConvertFile(Batch& batch, size_t index, const std::function<void()>&
                     outcome.limitWarnings.push_back(name);
             }
             CountWork(model, mats, written3do, outcome);
-            stageDone();
+            stageDone(Stage::Model3do);
         }
     }  // the model and everything it owns is released here
     outcome.stats.seconds =
@@ -274,11 +282,11 @@ StageResult CheckColourMap(const RunSettings& settings) {
 }
 
 int StagesPerFile(const RunSettings& settings) {
-    return settings.allowTextures ? 4 : 3;
+    return static_cast<int>(StagesOf(settings).size());
 }
 
 RunReport RunConversion(const RunSettings& settings, const std::vector<std::string>& inputFiles,
-                        Progress& progress) {
+                        RunEvents& events) {
     RunReport report;
 
     // One colour map for the whole batch; it starts cleared, so a map that fails to load
@@ -289,16 +297,21 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
         report.colourMap = colourMap->Load(settings.colourMapFile.c_str());
     }
 
-    progress.SetStep(1);
+    const int64_t files = static_cast<int64_t>(inputFiles.size());
     const int stages = StagesPerFile(settings);
-    const size_t steps = inputFiles.size() * static_cast<size_t>(stages);
-    progress.SetRange(0, static_cast<uint16_t>(steps & 0xFFFF));
+    const int64_t total = files * stages;
+    events.BatchStarted({files, stages, total});
 
     Batch batch{settings, inputFiles, colourMap.get(), BatchOrder(inputFiles.size()), {}};
     std::map<std::string, std::string> outputUsers;  // each 3DO path with its latest input
+    int64_t done = 0;
+    const auto startFile = [&](size_t index) { events.FileStarted({index, inputFiles[index]}); };
+    const auto stageDone = [&](size_t index, Stage stage) {
+        events.StageDone({index, stage, ++done, total});
+    };
     const auto reportFile = [&](FileOutcome& outcome) {
         if (outcome.model3do.ok()) NoteOutputUser(outputUsers, outcome);
-        progress.FileDone(outcome);
+        events.FileDone(outcome);
         report.files.push_back(std::move(outcome));
     };
     report.files.reserve(inputFiles.size());
@@ -307,24 +320,31 @@ RunReport RunConversion(const RunSettings& settings, const std::vector<std::stri
         std::min(static_cast<size_t>(std::max(settings.jobs, 1)), inputFiles.size());
     if (jobs <= 1) {
         for (size_t index = 0; index < inputFiles.size(); ++index) {
-            FileOutcome outcome = ConvertFile(batch, index, [&] { progress.Step(); });
+            startFile(index);
+            FileOutcome outcome =
+                ConvertFile(batch, index, [&](Stage stage) { stageDone(index, stage); });
             reportFile(outcome);
         }
     } else {
-        // Each file's outcome waits in its slot until the files before it are reported; the
-        // progress calls are those of one file at a time, only later.
+        // Each file's outcome and the stages it did wait in its slot until the files before
+        // it are reported; the events are those of one file at a time, only later.
         std::vector<FileOutcome> outcomes(inputFiles.size());
+        std::vector<std::vector<Stage>> stagesDone(inputFiles.size());
         ConvertInParallel(
             inputFiles.size(), jobs, batch.order,
-            [&](size_t index) { outcomes[index] = ConvertFile(batch, index, [] {}); },
             [&](size_t index) {
-                for (int s = 0; s < stages; ++s)
-                    progress.Step();
+                outcomes[index] = ConvertFile(
+                    batch, index, [&](Stage stage) { stagesDone[index].push_back(stage); });
+            },
+            [&](size_t index) {
+                startFile(index);
+                for (const Stage stage : stagesDone[index])
+                    stageDone(index, stage);
                 reportFile(outcomes[index]);
             });
     }
 
-    progress.SetPosition(0);
+    events.BatchDone();
     return report;
 }
 

@@ -1,8 +1,9 @@
 // The conversion run: a batch of OPT files through load, geometry, MAT files (with texture
-// support) and the 3DO file, each file along one road on one thread, with a progress step
+// support) and the 3DO file, each file along one road on one thread, telling what happened
 // after every stage. One file at a time unless the settings ask for more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,28 +18,55 @@ namespace kesh {
 
 struct FileOutcome;
 
-// The four operations of a progress bar that the run drives.
-class Progress {
-  public:
-    virtual ~Progress() = default;
-    virtual void SetStep(int step) = 0;
-    // Lower and upper bound, each 16 bits, as a standard progress control takes them.
-    virtual void SetRange(uint16_t lower, uint16_t upper) = 0;
-    virtual void Step() = 0;
-    virtual void SetPosition(int position) = 0;
-    // Called after the last stage of each file with what became of it, so a front end can
-    // show its messages while the run goes on.
-    virtual void FileDone(const FileOutcome& /*outcome*/) {}
+// The stages of one file, in the order the run takes them.
+enum class Stage {
+    Load,      // reading the OPT file
+    Geometry,  // converting the geometry, and fitting it to the engine when asked
+    MatFiles,  // writing the textures as MAT files: only with texture support
+    Model3do,  // writing the 3DO file
 };
 
-// A progress bar that shows nothing.
-class NoProgress final : public Progress {
-  public:
-    void SetStep(int) override {}
-    void SetRange(uint16_t, uint16_t) override {}
-    void Step() override {}
-    void SetPosition(int) override {}
+// A batch about to be converted.
+struct BatchStart {
+    int64_t files = 0;
+    int stagesPerFile = 0;
+    int64_t total = 0;  // stages of the whole batch: files × stagesPerFile
 };
+
+// A file about to be converted.
+struct FileStart {
+    size_t index = 0;  // its place in the batch's input list
+    std::string path;  // the input path as the list gives it
+};
+
+// A stage of a file done, and how far the batch has come.
+struct StageProgress {
+    size_t file = 0;  // the file's place in the input list
+    Stage stage = Stage::Load;
+    int64_t done = 0;   // stages done in the whole batch, this one included
+    int64_t total = 0;  // stages of the whole batch, as BatchStart gave it
+};
+
+// What happens in a run, told as it happens: the batch starts, then each file starts, has
+// each of its stages done in order (all of them, even when a failure left nothing to do in
+// one) and is done with its outcome, and the batch ends. The calls come on the thread that
+// called RunConversion, a file at a time in input order. A front end overrides what it
+// shows.
+class RunEvents {
+  public:
+    virtual ~RunEvents() = default;
+    virtual void BatchStarted(const BatchStart& /*batch*/) {}
+    virtual void FileStarted(const FileStart& /*file*/) {}
+    virtual void StageDone(const StageProgress& /*progress*/) {}
+    // Called after the last stage of each file, so a front end can show its messages while
+    // the run goes on.
+    virtual void FileDone(const FileOutcome& /*outcome*/) {}
+    // Called once every file is done; not when a file's conversion threw.
+    virtual void BatchDone() {}
+};
+
+// Events that nobody watches.
+class NoEvents final : public RunEvents {};
 
 // What was read and written for one input file.
 struct FileStats {
@@ -96,16 +124,16 @@ int StagesPerFile(const RunSettings& settings);
 // what happened to each file.
 //
 // With `settings.jobs` 1 (or less) the files are converted one after the other on the
-// calling thread, and `progress` steps as each stage ends. With more, up to that many
+// calling thread, and `events` hears of each stage as it ends. With more, up to that many
 // worker threads convert a file each, each holding one model; what depends on the order of
 // the batch (the material prefixes and their clashes, whose 3DO file replaced whose) is
 // decided in input order, files that write the same 3DO or MAT files write them in input
-// order, and `progress` is called on the calling thread only, a file at a time in input
-// order, with each file's steps just before its FileDone. The files written, the report
-// and the calls on `progress` are then those of one file at a time; only the timings
+// order, and `events` is called on the calling thread only, a file at a time in input
+// order, with each file's start and stages just before its FileDone. The files written,
+// the report and the events are then those of one file at a time; only the timings
 // differ. An exception from a file's conversion is thrown from here at that file's turn to
 // be reported, once the files in flight are done.
 RunReport RunConversion(const RunSettings& settings, const std::vector<std::string>& inputFiles,
-                        Progress& progress);
+                        RunEvents& events);
 
 }  // namespace kesh

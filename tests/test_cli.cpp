@@ -102,8 +102,8 @@ TEST(KeshConvert, ConvertsFilesWhoseNamesAreNotAscii) {
     settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
     {
         test::CurrentDir here(library.path());
-        NoProgress progress;
-        ASSERT_TRUE(RunConversion(settings, names, progress).allConverted());
+        NoEvents events;
+        ASSERT_TRUE(RunConversion(settings, names, events).allConverted());
     }
     const std::vector<std::string> written = test::ListDir(library.path());
     ASSERT_EQ(test::ListDir(dir.path()), written);
@@ -633,6 +633,16 @@ TEST(KeshConvert, TheJsonReportListsTheMatFilesTheOptionsAndTheVersion) {
     EXPECT_TRUE(plain["files"][0]["written"]["matPaths"].empty());
 }
 
+// All that was written to `out`, which is then closed.
+std::string ReadBack(std::FILE* out) {
+    std::rewind(out);
+    std::string text;
+    for (int c = 0; (c = std::fgetc(out)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(out);
+    return text;
+}
+
 // On a terminal the messages of each file come as it is done, above the bar; the bar counts
 // files and names the current one.
 TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
@@ -640,28 +650,49 @@ TEST(TerminalProgress, PrintsMessagesAboveTheBarAsFilesAreDone) {
     ASSERT_NE(out, nullptr);
     const std::vector<std::string> files = {"a.opt", "b.opt"};
     {
-        TerminalProgress progress(out, files, 3, true, Verbosity::Normal);
-        progress.SetStep(1);
-        progress.SetRange(0, 6);
-        for (int i = 0; i < 3; ++i)
-            progress.Step();
+        TerminalProgress progress(out, files, true, Verbosity::Normal);
+        progress.BatchStarted({2, 3, 6});
+        progress.FileStarted({0, "a.opt"});
+        int64_t done = 0;
+        for (const Stage stage : {Stage::Load, Stage::Geometry, Stage::Model3do})
+            progress.StageDone({0, stage, ++done, 6});
         FileOutcome failed;
         failed.inputPath = "a.opt";
         failed.load = Fail(Failure::CannotOpen, test::kNoSuchFile);
         progress.FileDone(failed);
-        progress.SetPosition(0);
+        progress.BatchDone();
         progress.Print("Converted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s");
     }
-    std::rewind(out);
-    std::string text;
-    for (int c = 0; (c = std::fgetc(out)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(out);
+    const std::string text = ReadBack(out);
     const std::string bar0 = "\r\033[K[------------------------------] 0/2 a.opt";
     const std::string bar1 = "\r\033[K[###############---------------] 1/2 b.opt";
     EXPECT_EQ(text, bar0 + bar0 + bar0 + bar1 + "\r\033[Ka.opt: cannot open input: " + kNoSuchFile +
                         "\n" + bar1 +
                         "\r\033[KConverted 0 of 2 files, 1 failed, 0 warnings, in 0.00 s\n");
+}
+
+// The bar counts whole files from the run's count of stages, however many: here more
+// than a 16-bit bound holds.
+TEST(TerminalProgress, CountsTheFilesOfABatchOfMoreThan65535Stages) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    std::vector<std::string> files;
+    for (int n = 0; n < 20000; ++n)
+        files.push_back("f" + std::to_string(n) + ".opt");
+    {
+        TerminalProgress progress(out, files, true, Verbosity::Normal);
+        progress.BatchStarted({20000, 4, 80000});
+        progress.FileStarted({9999, files[9999]});
+        progress.StageDone({9999, Stage::Model3do, 40000, 80000});
+        progress.StageDone({19999, Stage::MatFiles, 79999, 80000});
+        progress.StageDone({19999, Stage::Model3do, 80000, 80000});
+        progress.BatchDone();
+    }
+    const std::string bar0 = "\r\033[K[------------------------------] 0/20000 f0.opt";
+    const std::string half = "\r\033[K[###############---------------] 10000/20000 f10000.opt";
+    const std::string last = "\r\033[K[#############################-] 19999/20000 f19999.opt";
+    const std::string full = "\r\033[K[##############################] 20000/20000 f19999.opt";
+    EXPECT_EQ(ReadBack(out), bar0 + half + last + full + "\r\033[K");
 }
 
 TEST(KeshConvert, FitsToTheEngineWhenAskedAndSumsUpWhatItChangedInOneLine) {
@@ -735,9 +766,9 @@ TEST(KeshConvert, ConvertsLargeModelsInABatchAsTheLibraryDoes) {
     test::WriteFileBytes(libraryDir / "two.opt", big);
     RunSettings settings;
     settings.maxGeo = 3;
-    NoProgress progress;
+    NoEvents events;
     const RunReport report =
-        RunConversion(settings, {libraryDir / "one.opt", libraryDir / "two.opt"}, progress);
+        RunConversion(settings, {libraryDir / "one.opt", libraryDir / "two.opt"}, events);
     ASSERT_TRUE(report.allConverted());
     for (const char* name : {"one.3do", "two.3do"}) {
         const std::vector<uint8_t> expected = test::ReadFileBytes(libraryDir / name);
@@ -771,8 +802,8 @@ TEST(KeshConvert, ConvertsAMixedBatchAsTheLibraryDoes) {
 
     RunSettings settings;
     settings.maxGeo = 3;
-    NoProgress progress;
-    ASSERT_TRUE(RunConversion(settings, libraryPaths, progress).allConverted());
+    NoEvents events;
+    ASSERT_TRUE(RunConversion(settings, libraryPaths, events).allConverted());
     for (const char* name : {"small.3do", "large.3do", "larger.3do", "again.3do"}) {
         const std::vector<uint8_t> expected = test::ReadFileBytes(libraryDir / name);
         ASSERT_FALSE(expected.empty()) << name;

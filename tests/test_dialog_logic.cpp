@@ -14,6 +14,7 @@
 #include "frontend/converter_logic.h"
 #include "frontend/dialog_texts.h"
 #include "frontend/dropped_files.h"
+#include "frontend/progress_bar.h"
 #include "frontend/run_messages.h"
 #include "model/platform.h"
 #include "support/scratch_dir.h"
@@ -76,13 +77,45 @@ RunReport ReportFor(const InputList& list, const std::function<void(FileOutcome&
     return report;
 }
 
+// Records every operation of a progress control as text, in order; a step as "+".
+class RecordingControl final : public ProgressControl {
+  public:
+    std::vector<std::string> calls;
+
+    void SetStep(int step) override { calls.push_back("step " + std::to_string(step)); }
+    void SetRange(uint16_t lower, uint16_t upper) override {
+        calls.push_back("range " + std::to_string(lower) + ".." + std::to_string(upper));
+    }
+    void Step() override { calls.push_back("+"); }
+    void SetPosition(int position) override {
+        calls.push_back("position " + std::to_string(position));
+    }
+};
+
+// The calls a dialog's bar gets from a real run of `files`.
+std::vector<std::string> BarCalls(const RunSettings& settings,
+                                  const std::vector<std::string>& files) {
+    RecordingControl control;
+    ProgressBarEvents events(control);
+    RunConversion(settings, files, events);
+    return control.calls;
+}
+
+// The calls of a bar given a step of 1 and `range`, stepped `steps` times and emptied.
+std::vector<std::string> SteppedBar(const std::string& range, size_t steps) {
+    std::vector<std::string> calls = {"step 1", range};
+    calls.insert(calls.end(), steps, "+");
+    calls.push_back("position 0");
+    return calls;
+}
+
 // Converts through the real run and keeps its report and the settings it was given.
 struct RealRun {
     ConverterLogic::Runner Runner() {
         return [this](const RunSettings& runSettings, const std::vector<std::string>& files) {
             settings = runSettings;
-            NoProgress progress;
-            report = RunConversion(runSettings, files, progress);
+            NoEvents events;
+            report = RunConversion(runSettings, files, events);
             ++runs;
             return report;
         };
@@ -460,6 +493,31 @@ TEST(DialogLogic, TheColourMapTipSaysWhichFileTheNameResolvesToNow) {
     EXPECT_EQ(
         logic.ColourMapTipFor("short.cmp"),
         "short.cmp \u2192 " + SystemForm(ships / "short.cmp") + ", too short: 100 of 832 bytes");
+}
+
+TEST(ProgressBar, AnEmptyListOnlySetsUpAndResetsTheBar) {
+    EXPECT_EQ(BarCalls(RunSettings{}, {}),
+              (std::vector<std::string>{"step 1", "range 0..0", "position 0"}));
+}
+
+TEST(ProgressBar, StepsOncePerStageOfEveryFileEvenWhenNothingOpens) {
+    ScratchDir dir;
+    const std::vector<std::string> files = {dir / "a.opt", dir / "b.opt", dir / "c.opt"};
+    EXPECT_EQ(BarCalls(RunSettings{}, files), SteppedBar("range 0..9", 9));
+    RunSettings textures;
+    textures.allowTextures = true;
+    textures.colourMapFile = dir / "missing.cmp";
+    EXPECT_EQ(BarCalls(textures, files), SteppedBar("range 0..12", 12));
+}
+
+// The control's bounds are 16 bits wide: 65540 stages give the range 0 .. 4, and each of
+// them is still a step.
+TEST(ProgressBar, TakesTheRangeModulo65536) {
+    const std::vector<std::string> files(16385, "/nonexistent/x.opt");
+    RunSettings textures;
+    textures.allowTextures = true;
+    textures.colourMapFile = "/nonexistent/map.cmp";
+    EXPECT_TRUE(BarCalls(textures, files) == SteppedBar("range 0..4", 65540));
 }
 
 TEST(DroppedFiles, FilesAndFoldersStandForTheirOptFilesInOrderWithEveryOptBelowAFolder) {

@@ -36,8 +36,8 @@ TEST(EndToEnd, TheSampleConvertsToTheExpected3do) {
                          test::ReadFileBytes(kSourceDir + "/samples/sample.opt"));
     RunSettings settings;  // the dialog's defaults
     settings.maxGeo = -1;  // every level of detail
-    NoProgress progress;
-    const RunReport report = RunConversion(settings, {dir / "sample.opt"}, progress);
+    NoEvents events;
+    const RunReport report = RunConversion(settings, {dir / "sample.opt"}, events);
     ASSERT_TRUE(report.allConverted()) << Describe(report.files[0].model3do);
     EXPECT_FALSE(report.files[0].load.damaged);
     CompareWithExpected(dir / "sample.3do", "sample.3do");
@@ -59,8 +59,8 @@ TEST(EndToEnd, TheSampleConvertsWithTexturesToTheExpectedFiles) {
     test::CurrentDir inside(dir.path());
     test::WriteFileBytes("sample.opt", test::ReadFileBytes(kSourceDir + "/samples/sample.opt"));
     const RunSettings settings = BlueSampleWithTextures();
-    NoProgress progress;
-    const RunReport report = RunConversion(settings, {"sample.opt"}, progress);
+    NoEvents events;
+    const RunReport report = RunConversion(settings, {"sample.opt"}, events);
     ASSERT_TRUE(report.allConverted());
     ASSERT_TRUE(report.colourMap.ok());
     EXPECT_FALSE(report.colourMap.damaged);
@@ -76,8 +76,8 @@ TEST(EndToEnd, DitheringChangesOnlyTheMatImages) {
     test::WriteFileBytes("sample.opt", test::ReadFileBytes(kSourceDir + "/samples/sample.opt"));
     RunSettings settings = BlueSampleWithTextures();
     settings.dither = true;
-    NoProgress progress;
-    ASSERT_TRUE(RunConversion(settings, {"sample.opt"}, progress).allConverted());
+    NoEvents events;
+    ASSERT_TRUE(RunConversion(settings, {"sample.opt"}, events).allConverted());
     EXPECT_EQ(test::ReadFileBytes(dir / "sample.3do"),
               test::ReadFileBytes(kSourceDir + "/tests/data/sample-blue.3do"));
     int differing = 0;

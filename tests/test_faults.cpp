@@ -96,9 +96,9 @@ std::vector<Outcome> RunInChild(const RunSettings& settings, const std::vector<s
         if (options.withoutRoot && geteuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(12);
         }
-        NoProgress progress;
+        NoEvents events;
         std::ostringstream out;
-        for (const Outcome& o : FromReport(RunConversion(settings, files, progress))) {
+        for (const Outcome& o : FromReport(RunConversion(settings, files, events))) {
             out << o.load << ' ' << o.loadError << ' ' << o.model3do << ' ' << o.model3doError
                 << ' ' << o.matFailures << ' ' << o.matError << '\n';
         }
@@ -263,8 +263,8 @@ TEST(OutputPath, ADirectoryInTheWayIsReportedAndLeftAlone) {
     WriteFileBytes(dir / "a.opt", SmallShipOpt());
     WriteFileBytes(dir / "b.opt", SmallShipOpt());
     ASSERT_EQ(MakeDir(dir / "a.3do"), 0);
-    NoProgress progress;
-    const RunReport report = RunConversion(RunSettings{}, {dir / "a.opt", dir / "b.opt"}, progress);
+    NoEvents events;
+    const RunReport report = RunConversion(RunSettings{}, {dir / "a.opt", dir / "b.opt"}, events);
     ASSERT_EQ(report.files.size(), 2u);
     EXPECT_EQ(report.files[0].model3do.failure, Failure::CannotCreate);
     EXPECT_EQ(report.files[0].model3do.systemError, kIsDirectory);
@@ -274,17 +274,14 @@ TEST(OutputPath, ADirectoryInTheWayIsReportedAndLeftAlone) {
 }
 
 // Deletes a file when the first stage of the batch is done.
-class DeletingProgress final : public Progress {
+class DeletingEvents final : public RunEvents {
   public:
-    explicit DeletingProgress(std::string path) : path_(std::move(path)) {}
-    void SetStep(int) override {}
-    void SetRange(uint16_t, uint16_t) override {}
-    void Step() override {
+    explicit DeletingEvents(std::string path) : path_(std::move(path)) {}
+    void StageDone(const StageProgress&) override {
         std::error_code error;
         if (!path_.empty()) std::filesystem::remove(PathFromUtf8(path_), error);
         path_.clear();
     }
-    void SetPosition(int) override {}
 
   private:
     std::string path_;
@@ -296,9 +293,9 @@ TEST(Input, AFileThatVanishesAfterListingIsReportedAndItsOldOutputKept) {
     WriteFileBytes(dir / "b.opt", SmallShipOpt());
     WriteFileBytes(dir / "c.opt", SmallShipOpt());
     WriteFileText(dir / "b.3do", kEarlier);
-    DeletingProgress progress(dir / "b.opt");  // gone after a.opt was read
+    DeletingEvents events(dir / "b.opt");  // gone after a.opt was read
     const RunReport report =
-        RunConversion(RunSettings{}, {dir / "a.opt", dir / "b.opt", dir / "c.opt"}, progress);
+        RunConversion(RunSettings{}, {dir / "a.opt", dir / "b.opt", dir / "c.opt"}, events);
     ASSERT_EQ(report.files.size(), 3u);
     EXPECT_TRUE(report.files[0].converted());
     EXPECT_EQ(report.files[1].load.failure, Failure::CannotOpen);
@@ -316,8 +313,8 @@ TEST(Input, ADirectoryIsReportedAndNothingIsWrittenForIt) {
     ASSERT_EQ(MakeDir(dir / "d.opt"), 0);
     WriteFileBytes(dir / "e.opt", SmallShipOpt());
     WriteFileText(dir / "d.3do", kEarlier);
-    NoProgress progress;
-    const RunReport report = RunConversion(RunSettings{}, {dir / "d.opt", dir / "e.opt"}, progress);
+    NoEvents events;
+    const RunReport report = RunConversion(RunSettings{}, {dir / "d.opt", dir / "e.opt"}, events);
     ASSERT_EQ(report.files.size(), 2u);
     EXPECT_EQ(report.files[0].load.failure, Failure::CannotOpen);
     EXPECT_EQ(report.files[0].load.systemError, kIsDirectory);

@@ -435,13 +435,13 @@ TEST(FitEngine, TheRunFitsOnlyWhenAskedAndReportsEachChangeOnItsOwnLine) {
     test::ScratchDir dir;
     test::WriteFileBytes(dir / "big.opt", MakeLargeOpt(Shape(1, 1, 2000)));
     RunSettings settings;
-    NoProgress progress;
+    NoEvents events;
     const std::string plain = [&] {
-        RunConversion(settings, {dir / "big.opt"}, progress);
+        RunConversion(settings, {dir / "big.opt"}, events);
         return test::ReadFileText(dir / "big.3do");
     }();
     settings.fitEngine = true;
-    const RunReport report = RunConversion(settings, {dir / "big.opt"}, progress);
+    const RunReport report = RunConversion(settings, {dir / "big.opt"}, events);
     ASSERT_TRUE(report.allConverted());
     EXPECT_TRUE(report.files[0].limitWarnings.empty());
     EXPECT_TRUE(HasLine(report.files[0].fitChanges, "mesh 0 split into 4 parts"));

@@ -404,8 +404,8 @@ void ConvertSample(const ScratchDir& dir) {
     settings.allowTextures = true;
     settings.colourMapFile = KESH_SOURCE_DIR "/samples/uicolorm.cmp";
     settings.maxGeo = -1;
-    NoProgress progress;
-    ASSERT_TRUE(RunConversion(settings, {"sample.opt"}, progress).allConverted());
+    NoEvents events;
+    ASSERT_TRUE(RunConversion(settings, {"sample.opt"}, events).allConverted());
 }
 
 // Pixels of a quarter of a square picture that differ from its top-left corner pixel.

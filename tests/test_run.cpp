@@ -1,4 +1,5 @@
-// The conversion run: output names, progress steps, settings per model and per-file outcomes.
+// The conversion run: output names, the events of a run, settings per model and per-file
+// outcomes.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -31,20 +32,43 @@ namespace {
 using test::ScratchDir;
 using namespace test;
 
-// Records every progress operation as text, in order.
-class RecordingProgress final : public Progress {
-  public:
-    std::vector<std::string> calls;
-    int steps = 0;
+std::string StageName(Stage stage) {
+    switch (stage) {
+        case Stage::Load:
+            return "load";
+        case Stage::Geometry:
+            return "geometry";
+        case Stage::MatFiles:
+            return "mat";
+        case Stage::Model3do:
+            return "3do";
+    }
+    return "?";
+}
 
-    void SetStep(int step) override { calls.push_back("step " + std::to_string(step)); }
-    void SetRange(uint16_t lower, uint16_t upper) override {
-        calls.push_back("range " + std::to_string(lower) + ".." + std::to_string(upper));
+// Records every event as text, in order; each stage with its file's place, and the batch's
+// count of stages done and in all.
+class RecordingEvents final : public RunEvents {
+  public:
+    std::vector<std::string> lines;
+    std::vector<StageProgress> stages;
+
+    void BatchStarted(const BatchStart& batch) override {
+        lines.push_back("batch " + std::to_string(batch.files) + " x " +
+                        std::to_string(batch.stagesPerFile) + " = " + std::to_string(batch.total));
     }
-    void Step() override { ++steps; }
-    void SetPosition(int position) override {
-        calls.push_back("position " + std::to_string(position));
+    void FileStarted(const FileStart& file) override {
+        lines.push_back("start " + std::to_string(file.index) + " " + file.path);
     }
+    void StageDone(const StageProgress& progress) override {
+        stages.push_back(progress);
+        lines.push_back(std::to_string(progress.file) + " " + StageName(progress.stage) + " " +
+                        std::to_string(progress.done) + "/" + std::to_string(progress.total));
+    }
+    void FileDone(const FileOutcome& outcome) override {
+        lines.push_back("done " + outcome.inputPath);
+    }
+    void BatchDone() override { lines.push_back("batch done"); }
 };
 
 TEST(OutputPathFor, ReplacesTheExtensionOfTheFileNameOnly) {
@@ -67,22 +91,25 @@ TEST(OutputPathFor, PutsTheFileNameIntoAnOutputFolder) {
     EXPECT_EQ(OutputPathFor("ships.v2/noext", "out"), "out/noext.3do");
 }
 
-TEST(RunConversion, AnEmptyListOnlySetsUpAndResetsTheBar) {
-    RecordingProgress progress;
-    const RunReport report = RunConversion(RunSettings{}, {}, progress);
+TEST(RunConversion, AnEmptyListStartsAndEndsABatchOfNoStage) {
+    RecordingEvents events;
+    const RunReport report = RunConversion(RunSettings{}, {}, events);
     EXPECT_TRUE(report.files.empty());
     EXPECT_TRUE(report.allConverted());
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"step 1", "range 0..0", "position 0"}));
-    EXPECT_EQ(progress.steps, 0);
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"batch 0 x 3 = 0", "batch done"}));
 }
 
-TEST(RunConversion, StepsOncePerStageOfEveryFileEvenWhenNothingOpens) {
+TEST(RunConversion, TellsEveryStageOfEveryFileEvenWhenNothingOpens) {
     ScratchDir dir;
     const std::vector<std::string> files = {dir / "a.opt", dir / "b.opt", dir / "c.opt"};
-    RecordingProgress plain;
+    RecordingEvents plain;
     const RunReport report = RunConversion(RunSettings{}, files, plain);
-    EXPECT_EQ(plain.calls[1], "range 0..9");
-    EXPECT_EQ(plain.steps, 9);
+    EXPECT_EQ(plain.lines,
+              (std::vector<std::string>{
+                  "batch 3 x 3 = 9", "start 0 " + files[0], "0 load 1/9", "0 geometry 2/9",
+                  "0 3do 3/9", "done " + files[0], "start 1 " + files[1], "1 load 4/9",
+                  "1 geometry 5/9", "1 3do 6/9", "done " + files[1], "start 2 " + files[2],
+                  "2 load 7/9", "2 geometry 8/9", "2 3do 9/9", "done " + files[2], "batch done"}));
     ASSERT_EQ(report.files.size(), 3u);
     for (const FileOutcome& file : report.files) {
         EXPECT_EQ(file.load.failure, Failure::CannotOpen);
@@ -95,23 +122,67 @@ TEST(RunConversion, StepsOncePerStageOfEveryFileEvenWhenNothingOpens) {
     RunSettings textures;
     textures.allowTextures = true;
     textures.colourMapFile = dir / "missing.cmp";
-    RecordingProgress withTextures;
+    RecordingEvents withTextures;
     const RunReport texReport = RunConversion(textures, files, withTextures);
-    EXPECT_EQ(withTextures.calls[1], "range 0..12");
-    EXPECT_EQ(withTextures.steps, 12);
+    EXPECT_EQ(withTextures.lines.front(), "batch 3 x 4 = 12");
+    EXPECT_EQ(
+        std::vector<std::string>(withTextures.lines.begin() + 1, withTextures.lines.begin() + 7),
+        (std::vector<std::string>{"start 0 " + files[0], "0 load 1/12", "0 geometry 2/12",
+                                  "0 mat 3/12", "0 3do 4/12", "done " + files[0]}));
+    EXPECT_EQ(withTextures.stages.size(), 12u);
+    EXPECT_EQ(withTextures.stages.back().done, 12);
+    EXPECT_EQ(withTextures.lines.back(), "batch done");
     EXPECT_EQ(texReport.colourMap.failure, Failure::CannotOpen);
-    EXPECT_EQ(withTextures.calls.back(), "position 0");
 }
 
-TEST(RunConversion, TakesTheRangeModulo65536) {
+// The run counts in 64 bits: a batch of more stages than a 16-bit bound holds is told whole.
+TEST(RunConversion, CountsTheStagesOfABatchBeyondSixteenBits) {
     const std::vector<std::string> files(16385, "/nonexistent/x.opt");
     RunSettings textures;
     textures.allowTextures = true;
     textures.colourMapFile = "/nonexistent/map.cmp";
-    RecordingProgress progress;
-    RunConversion(textures, files, progress);
-    EXPECT_EQ(progress.calls[1], "range 0..4");  // 65540 steps
-    EXPECT_EQ(progress.steps, 65540);
+    RecordingEvents events;
+    RunConversion(textures, files, events);
+    EXPECT_EQ(events.lines.front(), "batch 16385 x 4 = 65540");
+    ASSERT_EQ(events.stages.size(), 65540u);
+    for (size_t n = 0; n < events.stages.size(); ++n) {
+        ASSERT_EQ(events.stages[n].done, static_cast<int64_t>(n + 1));
+        ASSERT_EQ(events.stages[n].total, 65540);
+        ASSERT_EQ(events.stages[n].file, n / 4);
+    }
+}
+
+// With several jobs the files are converted at once, but the events are those of one file
+// at a time: a file that is not an OPT and a missing one still tell all their stages.
+TEST(RunConversion, TellsTheSameEventsWithFourJobsAsWithOne) {
+    ScratchDir dir;
+    CurrentDir here(dir.path());
+    WriteFileBytes("ship.opt", SmallShipOpt());
+    WriteFileText("junk.opt", "not a model at all, just some text that is long enough\n");
+    WriteFileBytes("grid.opt", GridOpt(4, 50));
+    const std::vector<std::string> files = {"ship.opt", "junk.opt", "missing.opt", "grid.opt"};
+    RunSettings settings;
+    settings.allowTextures = true;
+    settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
+    std::vector<std::string> expected = {"batch 4 x 4 = 16"};
+    for (size_t n = 0; n < files.size(); ++n) {
+        expected.push_back("start " + std::to_string(n) + " " + files[n]);
+        int64_t done = static_cast<int64_t>(n) * 4;
+        for (const char* stage : {"load", "geometry", "mat", "3do"})
+            expected.push_back(std::to_string(n) + " " + stage + " " + std::to_string(++done) +
+                               "/16");
+        expected.push_back("done " + files[n]);
+    }
+    expected.push_back("batch done");
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        settings.jobs = jobs;
+        RecordingEvents events;
+        const RunReport report = RunConversion(settings, files, events);
+        EXPECT_EQ(events.lines, expected);
+        ASSERT_EQ(report.files.size(), 4u);
+        EXPECT_EQ(report.files[1].load.failure, Failure::NotOpt);
+    }
 }
 
 // Three meshes, each with two textures of 256 x 256 and faces at two levels.
@@ -157,9 +228,9 @@ TEST(RunConversion, WritesTheSameFilesAsTheStagesCalledOneByOne) {
     settings.allowTextures = true;
     settings.colourMapFile = "map.cmp";
     settings.maxGeo = -1;
-    RecordingProgress progress;
-    const RunReport report = RunConversion(settings, {"ship.opt"}, progress);
-    EXPECT_EQ(progress.steps, 4);
+    RecordingEvents events;
+    const RunReport report = RunConversion(settings, {"ship.opt"}, events);
+    EXPECT_EQ(events.stages.size(), 4u);
     ASSERT_EQ(report.files.size(), 1u);
     const FileOutcome& outcome = report.files[0];
     EXPECT_TRUE(outcome.load.ok());
@@ -197,8 +268,8 @@ TEST(RunConversion, ReplacesTheEarlierOutputsOfEveryFile) {
         ASSERT_EQ(chmod((std::string(name) + ".3do").c_str(), 0640), 0);
 #endif
     }
-    NoProgress progress;
-    const RunReport report = RunConversion(RunSettings{}, {"first.opt", "last.opt"}, progress);
+    NoEvents events;
+    const RunReport report = RunConversion(RunSettings{}, {"first.opt", "last.opt"}, events);
     ASSERT_TRUE(report.allConverted());
 
     for (const char* name : {"first", "last"}) {
@@ -230,8 +301,8 @@ TEST(RunConversion, ConvertsAModelWhoseNameIsAsLongAsTheFileSystemTakes) {
         settings.allowTextures = textures;
         settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
         for (int round = 0; round < 2; ++round) {
-            NoProgress progress;
-            const RunReport report = RunConversion(settings, {stem + ".opt"}, progress);
+            NoEvents events;
+            const RunReport report = RunConversion(settings, {stem + ".opt"}, events);
             ASSERT_TRUE(report.allConverted())
                 << textures << " " << Describe(report.files[0].model3do);
             OptModel model;
@@ -250,8 +321,8 @@ TEST(RunConversion, ConvertsAModelWhoseNameIsAsLongAsTheFileSystemTakes) {
 FileOutcome ConvertOne(const ScratchDir& dir, const std::string& name,
                        const std::vector<uint8_t>& bytes, RunSettings settings = {}) {
     WriteFileBytes(dir / name, bytes);
-    NoProgress progress;
-    return RunConversion(settings, {dir / name}, progress).files.at(0);
+    NoEvents events;
+    return RunConversion(settings, {dir / name}, events).files.at(0);
 }
 
 // 4 KiB of pseudo-random bytes whose header names one node at the table right after it.
@@ -425,9 +496,13 @@ TEST(RunConversion, LeavesAnInputAloneThatItsOutputWouldReplace) {
     RunSettings intoItsOwnFolder;
     intoItsOwnFolder.outputDir = dir / "sub/..";
     for (const RunSettings& settings : {RunSettings{}, intoItsOwnFolder}) {
-        RecordingProgress progress;
-        const RunReport report = RunConversion(settings, {dir / "x.3do"}, progress);
-        EXPECT_EQ(progress.steps, 3);
+        RecordingEvents events;
+        const RunReport report = RunConversion(settings, {dir / "x.3do"}, events);
+        // Every stage is still told, in its order, though nothing was read or written.
+        EXPECT_EQ(events.lines,
+                  (std::vector<std::string>{"batch 1 x 3 = 3", "start 0 " + dir / "x.3do",
+                                            "0 load 1/3", "0 geometry 2/3", "0 3do 3/3",
+                                            "done " + dir / "x.3do", "batch done"}));
         EXPECT_EQ(report.files.at(0).model3do.failure, Failure::OutputIsInput);
         EXPECT_FALSE(report.allConverted());
         EXPECT_EQ(DescribeFile(report.files[0]),
@@ -448,8 +523,8 @@ TEST(RunConversion, WritesIntoTheOutputAndMaterialFolders) {
     settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
     settings.outputDir = "out";
     settings.matDir = "mat";
-    NoProgress progress;
-    const RunReport report = RunConversion(settings, {"ship.opt"}, progress);
+    NoEvents events;
+    const RunReport report = RunConversion(settings, {"ship.opt"}, events);
     ASSERT_TRUE(report.allConverted());
     EXPECT_EQ(report.files[0].outputPath, "out/ship.3do");
     EXPECT_EQ(ListDir("."), (std::vector<std::string>{"mat", "out", "ship.opt"}));
@@ -473,8 +548,8 @@ TEST(RunConversion, SeesOutputsWhoseNamesDifferInCaseAsTheFileSystemDoes) {
     RunSettings settings;
     settings.outputDir = "out";
     ASSERT_EQ(test::MakeDir("out"), 0);
-    NoProgress progress;
-    const RunReport report = RunConversion(settings, {"c1/ship.opt", "c2/SHIP.opt"}, progress);
+    NoEvents events;
+    const RunReport report = RunConversion(settings, {"c1/ship.opt", "c2/SHIP.opt"}, events);
     ASSERT_TRUE(report.allConverted());
     EXPECT_EQ(report.files[0].outputClashWith, "");
 #ifdef _WIN32
@@ -495,8 +570,8 @@ TEST(RunConversion, WritesFilesWhoseNamesAreNotAsciiWithTheNameInTheBanner) {
                                    "clair",
                                    "\xce\xa9mega", "\xe8\x88\xb9"}) {
         WriteFileBytes(stem + ".opt", SmallShipOpt());
-        NoProgress progress;
-        const RunReport report = RunConversion(RunSettings{}, {stem + ".opt"}, progress);
+        NoEvents events;
+        const RunReport report = RunConversion(RunSettings{}, {stem + ".opt"}, events);
         ASSERT_TRUE(report.allConverted()) << stem;
         const std::string text = ReadFileText(stem + ".3do");
         EXPECT_EQ(text.rfind("# MODEL '" + stem + ".3do'", 0), 0u) << text.substr(0, 40);
@@ -517,8 +592,8 @@ TEST(RunConversion, FindsFilesThatShareMaterialNamesAndRenamesThemOnRequest) {
         settings.allowTextures = textures;
         settings.colourMapFile = std::string(KESH_SOURCE_DIR) + "/samples/uicolorm.cmp";
 
-        NoProgress progress;
-        const RunReport shared = RunConversion(settings, files, progress);
+        NoEvents events;
+        const RunReport shared = RunConversion(settings, files, events);
         ASSERT_TRUE(shared.allConverted());
         EXPECT_EQ(shared.files[1].materialPrefix, "SHIP");
         EXPECT_EQ(shared.files[1].materialNamesClashWith, "ship.opt");
@@ -532,7 +607,7 @@ TEST(RunConversion, FindsFilesThatShareMaterialNamesAndRenamesThemOnRequest) {
         EXPECT_EQ(CountWarnings(shared), 2);
 
         settings.uniqueMatNames = true;
-        const RunReport unique = RunConversion(settings, files, progress);
+        const RunReport unique = RunConversion(settings, files, events);
         ASSERT_TRUE(unique.allConverted());
         std::vector<std::string> prefixes;
         for (const FileOutcome& file : unique.files)

@@ -1,4 +1,4 @@
-// A batch converted by several threads: the same files, outcomes and progress calls as one
+// A batch converted by several threads: the same files, outcomes and events as one
 // file at a time, whatever finishes first; and the order the threads keep.
 #include <gtest/gtest.h>
 
@@ -28,20 +28,26 @@ namespace {
 
 using namespace test;
 
-// Everything a front end is told, in order: the set-up of the bar, each step, and each file
-// with its outcome as words and as values (the timing left out).
-class TranscriptProgress final : public Progress {
+// Everything a front end is told, in order: the batch, each file's start, each stage with
+// the batch's count, and each file with its outcome as words and as values (the timing left
+// out).
+class TranscriptEvents final : public RunEvents {
   public:
     std::vector<std::string> lines;
 
-    void SetStep(int step) override { lines.push_back("step " + std::to_string(step)); }
-    void SetRange(uint16_t lower, uint16_t upper) override {
-        lines.push_back("range " + std::to_string(lower) + ".." + std::to_string(upper));
+    void BatchStarted(const BatchStart& batch) override {
+        lines.push_back("batch " + std::to_string(batch.files) + " " +
+                        std::to_string(batch.stagesPerFile) + " " + std::to_string(batch.total));
     }
-    void Step() override { lines.push_back("+"); }
-    void SetPosition(int position) override {
-        lines.push_back("position " + std::to_string(position));
+    void FileStarted(const FileStart& file) override {
+        lines.push_back("start " + std::to_string(file.index) + " " + file.path);
     }
+    void StageDone(const StageProgress& progress) override {
+        lines.push_back("stage " + std::to_string(progress.file) + " " +
+                        std::to_string(static_cast<int>(progress.stage)) + " " +
+                        std::to_string(progress.done) + "/" + std::to_string(progress.total));
+    }
+    void BatchDone() override { lines.push_back("batch done"); }
     void FileDone(const FileOutcome& done) override {
         FileOutcome file = done;
         file.stats.seconds = 0;
@@ -129,10 +135,10 @@ BatchResult ConvertOrderedBatch(int jobs, bool uniqueMatNames) {
 #else
     std::filesystem::create_symlink("../kept.3do", "out/twin.3do");
 #endif
-    TranscriptProgress progress;
-    const RunReport report = RunConversion(settings, WriteOrderedBatch(), progress);
+    TranscriptEvents events;
+    const RunReport report = RunConversion(settings, WriteOrderedBatch(), events);
     EXPECT_EQ(report.files.size(), 8u);
-    return {progress.lines, FilesHere()};
+    return {events.lines, FilesHere()};
 }
 
 TEST(RunConversionJobs, FourJobsWriteAndReportWhatOneFileAtATimeDoes) {

@@ -328,7 +328,7 @@ TEST_F(DialogTest, ConvertHandsTheFilesAndTheCheckBoxChoiceToTheRun) {
     dialog.OnAdd();
     std::vector<RunSettings> runs;
     dialog.SetRunner(
-        [&](const RunSettings& settings, const std::vector<std::string>& files, Progress&) {
+        [&](const RunSettings& settings, const std::vector<std::string>& files, RunEvents&) {
             EXPECT_EQ(files, dialog.inputFiles());
             EXPECT_NE(QApplication::overrideCursor(), nullptr);
             if (QApplication::overrideCursor() != nullptr) {
@@ -404,8 +404,8 @@ TEST_F(DialogTest, ConvertWithTexturesWritesMatFilesInThePickedFolder) {
 struct RunWatch {
     explicit RunWatch(ConverterDialog& dialog) {
         dialog.SetRunner([this](const RunSettings& settings, const std::vector<std::string>& files,
-                                Progress& progress) {
-            report = RunConversion(settings, files, progress);
+                                RunEvents& events) {
+            report = RunConversion(settings, files, events);
             ++runs;
             return report;
         });
@@ -563,7 +563,7 @@ TEST_F(DialogTest, TheColumnsFillTheListWidthAndALongResultIsWholeInItsTooltip) 
     report.files[0].inputPath = "/s/a.opt";
     report.files[0].load = Fail(Failure::CannotOpen, ENOENT);
     dialog.SetRunner(
-        [&](const RunSettings&, const std::vector<std::string>&, Progress&) { return report; });
+        [&](const RunSettings&, const std::vector<std::string>&, RunEvents&) { return report; });
     dialog.SetNotifier([](QWidget*, const QString&) {});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

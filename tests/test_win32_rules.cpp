@@ -88,7 +88,7 @@ TEST(ProgressMessages, ARunSendsTheStandardControlsMessagesAndRepaintsAfterEvery
 
 TEST(ProgressMessages, TheRunOfThreeFilesStepsNineTimesAndEndsAtZero) {
     std::vector<unsigned> messages;
-    ProgressMessages progress(
+    ProgressMessages bar(
         [&](unsigned message, uintptr_t, intptr_t lParam) {
             messages.push_back(message);
             if (message == 0x0401) {
@@ -96,9 +96,10 @@ TEST(ProgressMessages, TheRunOfThreeFilesStepsNineTimesAndEndsAtZero) {
             }
         },
         nullptr);
+    ProgressBarEvents events(bar);
     RunSettings settings;
     const RunReport report =
-        RunConversion(settings, {"/none/a.opt", "/none/b.opt", "/none/c.opt"}, progress);
+        RunConversion(settings, {"/none/a.opt", "/none/b.opt", "/none/c.opt"}, events);
     EXPECT_EQ(report.files.size(), 3u);
     ASSERT_EQ(messages.size(), 12u);
     EXPECT_EQ(messages[0], 0x0404u);

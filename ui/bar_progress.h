@@ -1,9 +1,9 @@
-// The run's progress operations carried out on a QProgressBar.
+// A standard progress control's operations carried out on a QProgressBar.
 #pragma once
 
 #include <cstdint>
 
-#include "run/run.h"
+#include "frontend/progress_bar.h"
 
 class QProgressBar;
 
@@ -12,7 +12,7 @@ namespace kesh {
 // Drives `bar` like a standard progress control: the position starts at the lower bound,
 // a step adds the step increment (never beyond the upper bound), and the bar is repainted
 // at once after every change so that it advances while a batch holds the only thread.
-class BarProgress final : public Progress {
+class BarProgress final : public ProgressControl {
   public:
     explicit BarProgress(QProgressBar& bar);
 

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "frontend/dropped_files.h"
+#include "frontend/progress_bar.h"
 #include "ui/about_dialog.h"
 #include "ui/artwork.h"
 #include "ui/bar_progress.h"
@@ -289,8 +290,9 @@ void ConverterDialog::OnConvert() {
     const ConvertOutcome outcome = logic_.Convert(
         Fields(), [this](const RunSettings& settings, const std::vector<std::string>& files) {
             const WaitCursor waitCursor;
-            BarProgress progress(*progressBar_);
-            return runner_ ? runner_(settings, files, progress) : RunReport{};
+            BarProgress bar(*progressBar_);
+            ProgressBarEvents events(bar);
+            return runner_ ? runner_(settings, files, events) : RunReport{};
         });
     if (outcome.ran) ShowRows();
     if (!outcome.message.empty() && notifier_) {

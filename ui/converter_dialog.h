@@ -58,7 +58,7 @@ class ConverterDialog : public QDialog {
     using FilePicker = std::function<std::vector<std::string>(QWidget* parent)>;
     // Converts a batch; RunConversion unless a test puts something else in its place.
     using Runner =
-        std::function<RunReport(const RunSettings&, const std::vector<std::string>&, Progress&)>;
+        std::function<RunReport(const RunSettings&, const std::vector<std::string>&, RunEvents&)>;
     // Tells the user something; ShowMessage unless a test puts something else in its place.
     using Notifier = std::function<void(QWidget* parent, const QString& message)>;
 

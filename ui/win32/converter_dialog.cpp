@@ -9,6 +9,7 @@
 
 #include "frontend/dialog_texts.h"
 #include "frontend/dropped_files.h"
+#include "frontend/progress_bar.h"
 #include "model/platform.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/dialog_rules.h"
@@ -396,12 +397,13 @@ void ConverterDialog::OnConvert() {
     const ConvertOutcome outcome = logic_.Convert(
         Fields(), [this](const RunSettings& settings, const std::vector<std::string>& files) {
             const WaitCursor waitCursor;
-            ProgressMessages progress(
+            ProgressMessages bar(
                 [this](unsigned message, uintptr_t wParam, intptr_t lParam) {
                     SendMessageW(progressBar_, message, wParam, lParam);
                 },
                 [this] { UpdateWindow(progressBar_); });
-            return RunConversion(settings, files, progress);
+            ProgressBarEvents events(bar);
+            return RunConversion(settings, files, events);
         });
     if (outcome.ran) ShowResults();
     if (!outcome.message.empty()) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run.h"
+#include "frontend/progress_bar.h"
 
 namespace kesh {
 
@@ -63,9 +63,9 @@ enum ProgressMessage : unsigned {
     kStepIt = 0x0405,    // PBM_STEPIT
 };
 
-// The run's progress as a standard progress control's messages, sent through `send`;
+// A standard progress control's operations as its messages, sent through `send`;
 // `repaint` runs after every step, so the bar advances while a run holds the only thread.
-class ProgressMessages final : public Progress {
+class ProgressMessages final : public ProgressControl {
   public:
     using Send = std::function<void(unsigned message, uintptr_t wParam, intptr_t lParam)>;
 
