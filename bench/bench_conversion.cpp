@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/large_model.h"
 #include "core/model.h"
+#include "test_support/large_model.h"
 #include "textures/colour_map.h"
 #include "textures/mat_writer.h"
 #include "writer3do/writer3do.h"

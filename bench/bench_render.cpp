@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/large_model.h"
 #include "core/model.h"
 #include "reader3do/reader3do.h"
 #include "render/model_view.h"
+#include "test_support/large_model.h"
 #include "writer3do/writer3do.h"
 
 namespace {

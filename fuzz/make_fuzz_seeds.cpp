@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/model.h"
-#include "support/opt_builder.h"
-#include "support/test_models.h"
+#include "test_support/opt_builder.h"
+#include "test_support/test_models.h"
 #include "writer3do/material_name.h"
 #include "writer3do/writer3do.h"
 

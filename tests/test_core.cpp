@@ -25,8 +25,8 @@
 #include "core/read_file.h"
 #include "core/settings.h"
 #include "frontend/opt_files.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
 
 namespace kesh {
 namespace {

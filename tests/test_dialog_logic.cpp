@@ -16,8 +16,8 @@
 #include "frontend/dialog_texts.h"
 #include "frontend/dropped_files.h"
 #include "frontend/run_messages.h"
-#include "support/scratch_dir.h"
-#include "support/test_models.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/test_models.h"
 
 namespace kesh {
 namespace {

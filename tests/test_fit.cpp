@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "bench/large_model.h"
 #include "core/engine_limits.h"
 #include "core/run.h"
 #include "core/with_thousands.h"
@@ -20,8 +19,9 @@
 #include "fit/fit_internal.h"
 #include "frontend/run_messages.h"
 #include "reader3do/reader3do.h"
-#include "support/opt_builder.h"
-#include "support/scratch_dir.h"
+#include "test_support/large_model.h"
+#include "test_support/opt_builder.h"
+#include "test_support/scratch_dir.h"
 #include "writer3do/writer3do.h"
 
 namespace kesh {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "bench/large_model.h"
 #include "core/model.h"
 #include "core/platform.h"
 #include "core/run.h"
 #include "core/version.h"
 #include "reader3do/reader3do.h"
-#include "support/opt_builder.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
+#include "test_support/large_model.h"
+#include "test_support/opt_builder.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 

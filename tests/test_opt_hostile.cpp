@@ -9,8 +9,8 @@
 #include "core/model.h"
 #include "opt/byte_cursor.h"
 #include "opt/opt_reader.h"
-#include "support/opt_builder.h"
 #include "test_opt_support.h"
+#include "test_support/opt_builder.h"
 
 namespace kesh {
 namespace {

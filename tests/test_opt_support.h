@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/model.h"
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 namespace kesh::test {
 
