@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/large_model.h"
 #include "geometry/geometry.h"
 #include "model/model.h"
 #include "opt/load_opt.h"
+#include "test_support/large_model.h"
 #include "textures/colour_map.h"
 #include "textures/mat_writer.h"
 #include "writer3do/writer3do.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/large_model.h"
 #include "geometry/geometry.h"
 #include "model/model.h"
 #include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
 #include "render/model_view.h"
+#include "test_support/large_model.h"
 #include "writer3do/writer3do.h"
 
 namespace {

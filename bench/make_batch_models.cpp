@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/large_model.h"
+#include "test_support/large_model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "bench/large_model.h"
+#include "test_support/large_model.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 5) {

@@ -2,7 +2,7 @@
 //
 // Input: a double's 8 bytes (little-endian), a width byte (taken modulo 64) and a decimals
 // byte (modulo 10); when an eleventh byte is odd, the first 4 bytes are a float instead, widened
-// to double, as a model's values are. The oracle (tests/support/fixed_point_oracle.h) rounds
+// to double, as a model's values are. The oracle (test_support/fixed_point_oracle.h) rounds
 // the C library's exact expansion of the double in two stages, as a digit string. The
 // formatted text must equal it, both forms of FormatFixed must agree, nothing past the
 // returned length may be written, and the text must parse back to within half a unit of its
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/fixed_point_oracle.h"
+#include "test_support/fixed_point_oracle.h"
 #include "writer3do/fixed_point.h"
 
 namespace {

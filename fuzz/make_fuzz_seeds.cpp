@@ -20,8 +20,8 @@
 #include "geometry/geometry.h"
 #include "model/model.h"
 #include "opt/load_opt.h"
-#include "support/opt_builder.h"
-#include "support/test_models.h"
+#include "test_support/opt_builder.h"
+#include "test_support/test_models.h"
 #include "writer3do/material_name.h"
 #include "writer3do/writer3do.h"
 

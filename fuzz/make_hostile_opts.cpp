@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "hostile_models.h"
+#include "test_support/hostile_models.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

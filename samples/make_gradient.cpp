@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 int main(int argc, char** argv) {
     using namespace kesh::test;

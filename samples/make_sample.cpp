@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 namespace {
 

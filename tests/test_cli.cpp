@@ -24,10 +24,10 @@
 #include "model/platform.h"
 #include "model/version.h"
 #include "run/run.h"
-#include "support/opt_builder.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
-#include "support/test_models.h"
+#include "test_support/opt_builder.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
+#include "test_support/test_models.h"
 
 namespace kesh {
 namespace {

@@ -26,8 +26,8 @@
 #include "model/platform.h"
 #include "model/read_file.h"
 #include "run/settings.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
 
 namespace kesh {
 namespace {

@@ -17,8 +17,8 @@
 #include "frontend/progress_bar.h"
 #include "frontend/run_messages.h"
 #include "model/platform.h"
-#include "support/scratch_dir.h"
-#include "support/test_models.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/test_models.h"
 
 namespace kesh {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "run/run.h"
-#include "support/scratch_dir.h"
+#include "test_support/scratch_dir.h"
 
 namespace kesh {
 namespace {

@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "bench/large_model.h"
 #include "fit/fit.h"
 #include "fit/fit_internal.h"
 #include "frontend/run_messages.h"
@@ -22,8 +21,9 @@
 #include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
 #include "run/run.h"
-#include "support/opt_builder.h"
-#include "support/scratch_dir.h"
+#include "test_support/large_model.h"
+#include "test_support/opt_builder.h"
+#include "test_support/scratch_dir.h"
 #include "writer3do/writer3do.h"
 
 namespace kesh {

@@ -1,7 +1,7 @@
 // Fixed-point formatting of the 3DO text: exact strings for the rounding rule, the signed
 // zeros, growing widths and the special values, the field layout at every integer length, and
 // property tests against an independent oracle that applies the two-stage, ties-away rounding
-// to the C library's exact expansion (tests/support/fixed_point_oracle.h). The value sets reach
+// to the C library's exact expansion (test_support/fixed_point_oracle.h). The value sets reach
 // both sides of every limit of the formatter's arithmetic (mantissa widths, binary exponents,
 // integer sizes); FormatInt is held to printf's "%*d".
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fixed_point_oracle.h"
+#include "test_support/fixed_point_oracle.h"
 #include "writer3do/fixed_point.h"
 
 namespace kesh {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "bench/large_model.h"
 #include "model/model.h"
 #include "model/platform.h"
 #include "model/version.h"
 #include "opt/load_opt.h"
 #include "reader3do/reader3do.h"
 #include "run/run.h"
-#include "support/opt_builder.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
+#include "test_support/large_model.h"
+#include "test_support/opt_builder.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 

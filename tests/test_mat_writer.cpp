@@ -15,8 +15,8 @@
 
 #include "model/model.h"
 #include "model/paths.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
 #include "textures/colour_map.h"
 #include "textures/mat_file.h"
 #include "textures/mat_writer.h"

@@ -18,11 +18,11 @@
 #include "model/model.h"
 #include "model/platform.h"
 #include "opt/load_opt.h"
-#include "support/opt_builder.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
-#include "support/test_models.h"
 #include "test_opt_support.h"
+#include "test_support/opt_builder.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
+#include "test_support/test_models.h"
 
 namespace kesh {
 namespace {

@@ -10,8 +10,8 @@
 #include "opt/byte_cursor.h"
 #include "opt/load_opt.h"
 #include "opt/opt_reader.h"
-#include "support/opt_builder.h"
 #include "test_opt_support.h"
+#include "test_support/opt_builder.h"
 
 namespace kesh {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "model/model.h"
 #include "opt/load_opt.h"
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 namespace kesh::test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_dir.h"
-#include "support/test_models.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/test_models.h"
 #include "ui/converter_dialog.h"
 #include "ui/preview_window.h"
 

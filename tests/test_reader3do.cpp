@@ -16,8 +16,8 @@
 #include "reader3do/reader3do.h"
 #include "reader3do/text_fields.h"
 #include "run/settings.h"
-#include "support/scratch_dir.h"
-#include "support/test_models.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/test_models.h"
 #include "writer3do/fixed_point.h"
 #include "writer3do/writer3do.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fixed_point_oracle.h"
-#include "support/scratch_dir.h"
+#include "test_support/fixed_point_oracle.h"
+#include "test_support/scratch_dir.h"
 #include "writer3do/text_sink.h"
 
 namespace kesh {

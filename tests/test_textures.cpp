@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_dir.h"
-#include "support/system.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
 #include "textures/colour_map.h"
 #include "textures/texture_remap.h"
 

@@ -28,8 +28,8 @@
 
 #include "frontend/command_line.h"
 #include "frontend/run_messages.h"
-#include "support/scratch_dir.h"
-#include "support/test_models.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/test_models.h"
 #include "ui/about_dialog.h"
 #include "ui/artwork.h"
 #include "ui/bar_progress.h"

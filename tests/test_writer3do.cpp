@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model/model.h"
-#include "support/scratch_dir.h"
-#include "support/system.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/system.h"
 #include "writer3do/writer3do.h"
 
 namespace kesh {

@@ -1,4 +1,4 @@
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 #include <algorithm>
 #include <cstring>

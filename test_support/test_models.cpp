@@ -1,6 +1,6 @@
-#include "support/test_models.h"
+#include "test_support/test_models.h"
 
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 namespace kesh::test {
 

@@ -1,10 +1,10 @@
-#include "hostile_models.h"
+#include "test_support/hostile_models.h"
 
 #include <limits>
 #include <stdexcept>
 #include <utility>
 
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 namespace kesh::test {
 

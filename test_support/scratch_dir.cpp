@@ -1,4 +1,4 @@
-#include "support/scratch_dir.h"
+#include "test_support/scratch_dir.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "bench/large_model.h"
+#include "test_support/large_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "support/opt_builder.h"
+#include "test_support/opt_builder.h"
 
 namespace kesh::bench {
 

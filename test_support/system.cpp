@@ -1,4 +1,4 @@
-#include "support/system.h"
+#include "test_support/system.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "support/fixed_point_oracle.h"
+#include "test_support/fixed_point_oracle.h"
 
 #include <locale.h>
 #include <algorithm>
