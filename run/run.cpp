@@ -1,3 +1,6 @@
+// The road of one file (ConvertFile: load, geometry and fitting, the file's turn in the
+// batch, its MAT files and its 3DO file) and the batch around it (RunConversion), which tells
+// the front end what happened as it happens.
 #include "run/run.h"
 
 #include <algorithm>
