@@ -14,6 +14,7 @@
 #include "fit/fit_internal.h"
 #include "geometry/geometry.h"
 #include "model/engine_limits.h"
+#include "model/geometry_sets.h"
 #include "model/with_thousands.h"
 
 namespace kesh {

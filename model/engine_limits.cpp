@@ -1,4 +1,5 @@
 #include "model/engine_limits.h"
+#include "model/geometry_sets.h"
 
 #include <algorithm>
 #include <cstddef>

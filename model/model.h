@@ -8,7 +8,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -107,12 +106,5 @@ struct OptModel {
     // The material index written for a face without a texture.
     int32_t untexturedMaterial = 0;
 };
-
-// The number of geometry sets written for `maxGeo` when the model has `setCount`: maxGeo
-// read as unsigned when that is below setCount, else every set (so a negative maxGeo writes
-// them all and 0 writes none).
-inline int32_t GeometrySetsToWrite(int32_t maxGeo, size_t setCount) {
-    return static_cast<uint32_t>(maxGeo) < setCount ? maxGeo : static_cast<int32_t>(setCount);
-}
 
 }  // namespace kesh

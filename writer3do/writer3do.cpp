@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/geometry_sets.h"
 #include "model/paths.h"
 #include "writer3do/material_name.h"
 
