@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_words.h"
 #include "frontend/command_line.h"
 #include "frontend/converter_logic.h"
 #include "frontend/dialog_texts.h"
@@ -53,16 +54,7 @@ std::vector<std::string> Results(const InputList& list) {
     return results;
 }
 
-// The failure of a file as the command line words it, without the file's path.
-std::string FailureWords(const FileOutcome& file) {
-    std::string words;
-    for (const std::string& line : DescribeFile(file)) {
-        const std::string text = line.substr(file.inputPath.size() + 2);
-        if (text.starts_with("warning: ")) continue;
-        words += (words.empty() ? "" : "; ") + text;
-    }
-    return words;
-}
+using test::FailureWords;
 
 // A report in which every file of the list did what `fill` makes of it.
 RunReport ReportFor(const InputList& list, const std::function<void(FileOutcome&)>& fill) {

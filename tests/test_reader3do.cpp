@@ -147,14 +147,8 @@ TEST(Read3do, ReadsTheBundledSampleIntoTheNumbersItWasWrittenFrom) {
     ExpectRoundTrip(test::ReadFileText(kSourceDir + "/tests/data/sample-blue.3do"), "sample.3do");
 }
 
-TEST(Read3do, ReadsBackGeneratedModelsWithEveryNumberTheWriterCanWrite) {
-    ExpectRoundTrip(Format3DO(Converted(test::SmallShipOpt()), "small.3do", -1), "small.3do");
-    ExpectRoundTrip(Format3DO(Converted(test::GridOpt(4, 30)), "C:\\ships\\grid.3do", -1),
-                    "grid.3do");
-
-    // Extreme values: negative zero and values that only round to zero, huge and non-finite
-    // numbers, untextured faces with odd texture-vertex indices, wide index columns, an empty
-    // mesh, and a short base name whose material prefix takes in the extension.
+// A model with every kind of number the writer writes, whose corner pairs never touch.
+OptModel OddNumbersModel() {
     OptModel model;
     for (int32_t size : {256, -1, 0})
         model.textures.push_back(Texture{0, 0, size, 128, 0, 1, {}, {}});
@@ -175,14 +169,29 @@ TEST(Read3do, ReadsBackGeneratedModelsWithEveryNumberTheWriterCanWrite) {
     untextured.vertexCount = 3;
     untextured.textureIndex = -1;
     untextured.texCoordIndex = {-1, 999, -99, 0};
-    OptFace wide = textured;
+    mesh.faces = {textured, untextured};
+    mesh.center = {1.0f, -0.5f, 2.0f};
+    mesh.radius = 1e20f;
+    model.lodMeshes = {{mesh, OptMesh{}}, {OptMesh{}, mesh}};
+    return model;
+}
+
+TEST(Read3do, ReadsBackGeneratedModelsWithEveryNumberTheWriterCanWrite) {
+    ExpectRoundTrip(Format3DO(Converted(test::SmallShipOpt()), "small.3do", -1), "small.3do");
+    ExpectRoundTrip(Format3DO(Converted(test::GridOpt(4, 30)), "C:\\ships\\grid.3do", -1),
+                    "grid.3do");
+
+    // Extreme values: negative zero and values that only round to zero, huge and non-finite
+    // numbers, untextured faces with odd texture-vertex indices, wide index columns, an empty
+    // mesh, and a short base name whose material prefix takes in the extension.
+    OptModel model = OddNumbersModel();
+    OptMesh mesh = model.lodMeshes[0][0];
+    OptFace wide = mesh.faces[0];
     // A texture-vertex index of three characters before a vertex index of four or more, and
     // one of four before one of three, are still told apart by the column widths.
     wide.vertexIndex = {1234, 1234, 6, 99999};
     wide.texCoordIndex = {123, 4567, 0, -12};
-    mesh.faces = {textured, untextured, wide};
-    mesh.center = {1.0f, -0.5f, 2.0f};
-    mesh.radius = 1e20f;
+    mesh.faces.push_back(wide);
     model.lodMeshes = {{mesh, OptMesh{}}, {OptMesh{}, mesh}, {mesh, mesh}};
     model.radius = 3.695518f;
     for (int32_t maxGeo : {-1, 2, 1, 0})
@@ -544,35 +553,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-// A model with every kind of number the writer writes, whose corner pairs never touch.
-OptModel OddNumbersModel() {
-    OptModel model;
-    for (int32_t size : {256, -1, 0})
-        model.textures.push_back(Texture{0, 0, size, 128, 0, 1, {}, {}});
-    OptMesh mesh;
-    mesh.vertices = {{-0.0f, -0.0000004f, 1e30f, -1},
-                     {1e-7f, -123456.789f, 0.5f, -1},
-                     {INFINITY, -INFINITY, NAN, -1},
-                     {-NAN, 0.0078125f, -3.25f, -1}};
-    mesh.texCoords = {{32.0f, 8.5f, -1}, {0.0f, -64.0f, -1}};
-    mesh.normals = {{0, 0, -1}, {1, 0, 0}};
-    OptFace textured;
-    textured.vertexCount = 4;
-    textured.vertexIndex = {0, 1, 2, 3};
-    textured.texCoordIndex = {0, 1, 0, 1};
-    textured.textureIndex = 2;
-    textured.normal = {0.6f, -0.8f, -0.0f};
-    OptFace untextured = textured;
-    untextured.vertexCount = 3;
-    untextured.textureIndex = -1;
-    untextured.texCoordIndex = {-1, 999, -99, 0};
-    mesh.faces = {textured, untextured};
-    mesh.center = {1.0f, -0.5f, 2.0f};
-    mesh.radius = 1e20f;
-    model.lodMeshes = {{mesh, OptMesh{}}, {OptMesh{}, mesh}};
-    return model;
 }
 
 TEST(Read3doAsTheEngine, ReadsWhatTheWriterWritesAsTheExactReaderDoes) {

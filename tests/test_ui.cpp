@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_words.h"
 #include "frontend/command_line.h"
 #include "frontend/run_messages.h"
 #include "test_support/scratch_dir.h"
@@ -88,16 +89,7 @@ std::string Tip(const QWidget& dialog, int item) {
     return Control<QTreeWidget>(dialog, kIdFileList)->topLevelItem(item)->toolTip(1).toStdString();
 }
 
-// The failure of a file as the command line words it, without the file's path.
-std::string FailureWords(const FileOutcome& file) {
-    std::string words;
-    for (const std::string& line : DescribeFile(file)) {
-        const std::string text = line.substr(file.inputPath.size() + 2);
-        if (text.starts_with("warning: ")) continue;
-        words += (words.empty() ? "" : "; ") + text;
-    }
-    return words;
-}
+using test::FailureWords;
 
 // Every test ends with no window of its own left open or undeleted.
 class DialogTest : public testing::Test {
